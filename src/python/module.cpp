@@ -1,0 +1,59 @@
+// Module entry: checks the interpreter version, creates the module and its
+// submodules, and runs the declaration steps in their fixed order. The order
+// matters: later steps append overloads to functions that earlier steps
+// created (sum_poly, replace_all, ...), and pybind11 tries overloads in
+// registration order.
+#include <Python.h>
+
+#include <pybind11/pybind11.h>
+
+#include "python/declare.hpp"
+#include "python/version_check.hpp"
+
+namespace py = pybind11;
+
+namespace tarvok::python {
+
+void DeclarePoly(py::module_& module, const std::string& stem) {
+    DeclarePolyClass<Binary, double>(module, "Binary" + stem);
+    DeclarePolyClass<Binary, int>(module, "BinaryInt" + stem);
+    DeclarePolyClass<Ising, double>(module, "Ising" + stem);
+    DeclarePolyClass<Ising, int>(module, "IsingInt" + stem);
+    DeclareListFunctions(module);
+}
+
+namespace {
+
+void InitModule(py::module_& m) {
+    m.attr("__version__") = "0.11.1";
+    py::module_ constraint = m.def_submodule("constraint");
+    py::module_ client = m.def_submodule("client");
+
+    DeclarePoly(m, "Poly");
+    DeclareArray(m, constraint, "Array");
+    py::module_ ocean = client.def_submodule("ocean");
+    (void)ocean;
+}
+
+}  // namespace
+}  // namespace tarvok::python
+
+extern "C" PYBIND11_EXPORT PyObject* PyInit_morvane() {
+    static const char* const compiled = PYBIND11_TOSTRING(PY_MAJOR_VERSION) "." PYBIND11_TOSTRING(PY_MINOR_VERSION);
+    const char* runtime = Py_GetVersion();
+    if (!tarvok::python::InterpreterVersionMatches(compiled, runtime)) {
+        PyErr_Format(PyExc_ImportError,
+                     "Python version mismatch: module was compiled for Python %s, but the interpreter "
+                     "version is incompatible: %s.",
+                     compiled, runtime);
+        return nullptr;
+    }
+    pybind11::detail::get_internals();
+    static PyModuleDef definition;
+    auto m = py::module_::create_extension_module("morvane", nullptr, &definition);
+    try {
+        tarvok::python::InitModule(m);
+        return m.ptr();
+    }
+    PYBIND11_CATCH_INIT_EXCEPTIONS
+}

@@ -1,0 +1,6 @@
+// The IsingIntPoly class; one unit per kind keeps the build parallel.
+#include "python/declare_poly.hpp"
+
+namespace tarvok::python {
+template void DeclarePolyClass<Ising, int>(py::module_&, const std::string&);
+}  // namespace tarvok::python
