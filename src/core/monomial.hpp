@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -244,15 +245,28 @@ using Binary = Monomial<Domain::Binary>;
 using Ising = Monomial<Domain::Ising>;
 
 // The term maps mask the hash to a power of two; a finaliser spreads the
-// cached hash over the low bits so that nearby indices do not collide.
+// cached hash over the low bits. Each map also gets its own salt: copying one
+// map into another by iteration visits the keys in bucket order, and with one
+// shared hash function that order piles the keys into long runs of the target
+// (a 5-10x slowdown of sums and variable changes at high load). The salts come
+// from a counter, so results stay reproducible from run to run.
 struct MonomialHash {
+    uint64_t salt;
+
+    MonomialHash() noexcept : salt(NextSalt()) {}
+
     template <Domain D>
     std::size_t operator()(const Monomial<D>& m) const noexcept {
-        uint64_t h = m.hash();
+        uint64_t h = m.hash() ^ salt;
         h ^= h >> 33;
         h *= 0xc4ceb9fe1a85ec53ULL;
         h ^= h >> 29;
         return static_cast<std::size_t>(h);
+    }
+
+    static uint64_t NextSalt() noexcept {
+        static std::atomic<uint64_t> counter{0};
+        return counter.fetch_add(0x9e3779b97f4a7c15ULL, std::memory_order_relaxed);
     }
 };
 

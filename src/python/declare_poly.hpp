@@ -163,21 +163,22 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
 
     py::class_<P> cls(module, name.c_str());
 
-    // Scalar as a coefficient of the kind: an integer kind's own scalar is an
-    // int, a real kind's a double.
-    auto add_scalar = [](const P& p, auto value) -> py::object {
+    // A number added to a copy of the receiver: the receiver's kind for its own
+    // scalar type (and for ints on the real kinds), the real kind for a real
+    // number on an integer kind.
+    auto add_scalar = [](const P& p, auto value) {
         using S = decltype(value);
         if constexpr (std::is_same_v<S, int> || !is_int) {
             P r(p);
             r.AddConstant(value);
-            return py::cast(std::move(r));
+            return r;
         } else {
             Real r(p);
             r.AddConstant(value);
-            return py::cast(std::move(r));
+            return r;
         }
     };
-    auto scaled = [](const P& p, auto value) { return py::cast(p.Scaled(value)); };
+    auto scaled = [](const P& p, auto value) { return p.Scaled(value); };
 
     // ---- construction and symbol ------------------------------------------
     cls.def(py::init<>(), doc("__init__").c_str())
@@ -377,11 +378,11 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     auto iadd_own = [](P& a, Own x) -> P& { return a.AddConstant(x); };
     auto isub_own = [](P& a, Own x) -> P& { return a.AddConstant(coef::Neg(x)); };
     auto imul_own = [](P& a, Own x) -> P& { return a *= x; };
-    auto add_other = [add_scalar, minus_int](const P& a, Other x, int sign) -> py::object {
+    auto add_other = [add_scalar, minus_int](const P& a, Other x, int sign) {
         if constexpr (is_int) {
             return add_scalar(a, sign * x);  // real operand: new real polynomial
         } else {
-            return sign > 0 ? py::cast(a + x) : py::cast(minus_int(a, x));
+            return sign > 0 ? add_scalar(a, x) : minus_int(a, x);
         }
     };
     auto own_first = [&](const char* op, auto own_fn, auto other_fn) {
@@ -449,12 +450,12 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
 
     cls.def(
         "__itruediv__",
-        [](P& a, double d) -> py::object {
+        [](P& a, double d) {
             if constexpr (is_int) {
-                return py::cast(a.Divided(d));  // new real object, receiver untouched
+                return a.Divided(d);  // new real object, receiver untouched
             } else {
                 a.DivideInPlace(d);
-                return py::cast(P(a));
+                return P(a);
             }
         },
         py::is_operator(), doc("__itruediv__").c_str());
@@ -462,7 +463,9 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         "__ifloordiv__",
         [](P& a, int d) -> std::conditional_t<is_int, P, void> {
             if constexpr (is_int) {
-                a = a.FloorDivided(d);  // checked before the receiver changes
+                // Computed apart, so a zero divisor leaves the receiver as it
+                // was; the receiver keeps its letter.
+                a.terms = std::move(a.FloorDivided(d).terms);
                 return P(a);
             } else {
                 throw std::runtime_error("not implemented");
@@ -483,40 +486,40 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         auto and_bool = [](const P& a, bool b) { return b ? P(a) : P(); };
         auto or_bool = [](const P& a, bool b) { return b ? P(1) : P(a); };
         auto xor_bool = [](const P& a, bool b) { return b ? a.ComplementFrom(C(1)) : P(a); };
-        cls.def("__and__", [](const P& a, const P& b) { return a * b; }, py::is_operator())
-            .def("__and__", and_bool, py::is_operator())
-            .def("__rand__", and_bool, py::is_operator())
-            .def("__or__", [](const P& a, const P& b) { return a.Or(b); }, py::is_operator())
-            .def("__or__", or_bool, py::is_operator())
-            .def("__ror__", or_bool, py::is_operator())
-            .def("__xor__", [](const P& a, const P& b) { return a.Xor(b); }, py::is_operator())
-            .def("__xor__", xor_bool, py::is_operator())
-            .def("__rxor__", xor_bool, py::is_operator())
-            .def("__iand__", [](P& a, const P& b) -> P& { return a *= b; }, py::is_operator())
+        cls.def("__and__", [](const P& a, const P& b) { return a * b; }, py::is_operator(), doc("__and__").c_str())
+            .def("__and__", and_bool, py::is_operator(), doc("__and__").c_str())
+            .def("__rand__", and_bool, py::is_operator(), doc("__rand__").c_str())
+            .def("__or__", [](const P& a, const P& b) { return a.Or(b); }, py::is_operator(), doc("__or__").c_str())
+            .def("__or__", or_bool, py::is_operator(), doc("__or__").c_str())
+            .def("__ror__", or_bool, py::is_operator(), doc("__ror__").c_str())
+            .def("__xor__", [](const P& a, const P& b) { return a.Xor(b); }, py::is_operator(), doc("__xor__").c_str())
+            .def("__xor__", xor_bool, py::is_operator(), doc("__xor__").c_str())
+            .def("__rxor__", xor_bool, py::is_operator(), doc("__rxor__").c_str())
+            .def("__iand__", [](P& a, const P& b) -> P& { return a *= b; }, py::is_operator(), doc("__iand__").c_str())
             .def(
                 "__iand__",
                 [](P& a, bool b) -> P& {
                     if (!b) a = P();
                     return a;
                 },
-                py::is_operator())
-            .def("__ior__", [](P& a, const P& b) -> P& { return a.OrAssign(b); }, py::is_operator())
+                py::is_operator(), doc("__iand__").c_str())
+            .def("__ior__", [](P& a, const P& b) -> P& { return a.OrAssign(b); }, py::is_operator(), doc("__ior__").c_str())
             .def(
                 "__ior__",
                 [](P& a, bool b) -> P& {
                     if (b) a = P(1);
                     return a;
                 },
-                py::is_operator())
-            .def("__ixor__", [](P& a, const P& b) -> P& { return a.XorAssign(b); }, py::is_operator())
+                py::is_operator(), doc("__ior__").c_str())
+            .def("__ixor__", [](P& a, const P& b) -> P& { return a.XorAssign(b); }, py::is_operator(), doc("__ixor__").c_str())
             .def(
                 "__ixor__",
                 [](P& a, bool b) -> P& {
                     if (b) a = std::move(a).ComplementFrom(C(1));
                     return a;
                 },
-                py::is_operator())
-            .def("__invert__", [](const P& a) { return a.ComplementFrom(C(1)); }, py::is_operator());
+                py::is_operator(), doc("__ixor__").c_str())
+            .def("__invert__", [](const P& a) { return a.ComplementFrom(C(1)); }, py::is_operator(), doc("__invert__").c_str());
     }
 
     // ---- renumbering, evaluation and substitution --------------------------------
@@ -551,8 +554,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         .def("is_linear", [](const P& a) { return a.Degree() <= 1; }, doc("is_linear").c_str())
         .def("is_quadratic", [](const P& a) { return a.Degree() <= 2; }, doc("is_quadratic").c_str())
         .def("degree", [](const P& a) { return a.Degree(); }, doc("degree").c_str())
-        .def("constant", [](const P& a) { return a.constant(); })
-        .def("max_index", [](const P& a) { return a.MaxIndex(); });
+        .def("constant", [](const P& a) { return a.constant(); }, doc("constant").c_str())
+        .def("max_index", [](const P& a) { return a.MaxIndex(); }, doc("max_index").c_str());
 
     cls.def(
            "to_Ising",

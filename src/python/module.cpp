@@ -24,7 +24,19 @@ void DeclarePoly(py::module_& module, const std::string& stem) {
 
 namespace {
 
+void RegisterExceptionTranslators() {
+    // The other standard errors map by the binding layer's own rules.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const DivisionByZero& e) {
+            PyErr_SetString(PyExc_ZeroDivisionError, e.what());
+        }
+    });
+}
+
 void InitModule(py::module_& m) {
+    RegisterExceptionTranslators();
     m.attr("__version__") = "0.11.1";
     py::module_ constraint = m.def_submodule("constraint");
     py::module_ client = m.def_submodule("client");

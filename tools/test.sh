@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Fresh machine to every test: install what is missing, build, run the C++ and
+# Python tests in parallel.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/install-deps.sh"
+"$root/tools/build.sh"
+cd "$root/build"
+ctest -j "$(nproc)" --output-on-failure --timeout 1200
