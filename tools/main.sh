@@ -4,4 +4,4 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
-PYTHONPATH="$root/build/python" /usr/bin/python3 "$root/examples/main_job.py"
+PYTHONPATH="${MORVANE_BUILD_DIR:-$root/build}/python" /usr/bin/python3 "$root/examples/main_job.py"

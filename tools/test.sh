@@ -5,5 +5,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
-cd "$root/build"
+cd "${MORVANE_BUILD_DIR:-$root/build}"
 ctest -j "$(nproc)" --output-on-failure --timeout 1200

@@ -174,7 +174,7 @@ public:
 
 private:
     union {
-        uint32_t inline_[kInline];
+        uint32_t inline_[kInline] = {};
         uint32_t* heap_;
     };
     uint32_t size_;

@@ -191,6 +191,12 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             symbol_doc.c_str());
     }
 
+    // Registers the overloads of one operator in the given order; only the
+    // first carries the docstring.
+    auto def_ops = [&](const char* op, auto&&... fns) {
+        (cls.def(op, std::forward<decltype(fns)>(fns), py::is_operator(), doc(op).c_str()), ...);
+    };
+
     // ---- equality -----------------------------------------------------------
     auto eq_object = [](const P& p, const py::handle& other) {
         const auto t = TermCaster<M>::Load(other, is_int ? CoefReader::Int : CoefReader::Real);
@@ -203,57 +209,40 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             return m == t.monomial && c == t.Real();
         }
     };
-    auto eq_dict = [](const P& p, const py::dict& d) { return p.Equals(SameKindFromDict<M, C>(d)); };
     for (bool negate : {false, true}) {
-        const char* op = negate ? "__ne__" : "__eq__";
-        cls.def(op, [negate](const P& a, const P& b) { return a.Equals(b) != negate; }, py::is_operator(),
-                doc(op).c_str())
-            .def(op, [negate](const P& a, double x) { return a.EqualsNumber(x) != negate; }, py::is_operator(),
-                 doc(op).c_str())
-            .def(op, [negate](const P& a, Int k) { return a.EqualsNumber(k.value) != negate; },
-                 py::is_operator(), doc(op).c_str())
-            .def(op, [negate](const P& a, const Partner& b) { return a.Equals(b) != negate; },
-                 py::is_operator(), doc(op).c_str())
-            .def(op, [negate, eq_dict](const P& a, const py::dict& d) { return eq_dict(a, d) != negate; },
-                 py::is_operator(), doc(op).c_str())
-            .def(op, [negate, eq_object](const P& a, const py::object& o) { return eq_object(a, o) != negate; },
-                 py::is_operator(), doc(op).c_str());
+        def_ops(
+            negate ? "__ne__" : "__eq__", [negate](const P& a, const P& b) { return a.Equals(b) != negate; },
+            [negate](const P& a, double x) { return a.EqualsNumber(x) != negate; },
+            [negate](const P& a, Int k) { return a.EqualsNumber(k.value) != negate; },
+            [negate](const P& a, const Partner& b) { return a.Equals(b) != negate; },
+            [negate](const P& a, const py::dict& d) { return a.Equals(SameKindFromDict<M, C>(d)) != negate; },
+            [negate, eq_object](const P& a, const py::object& o) { return eq_object(a, o) != negate; });
     }
 
-    // ---- addition and subtraction -------------------------------------------
-    cls.def("__add__", [](const P& a, const P& b) { return a + b; }, py::is_operator(), doc("__add__").c_str())
-        .def("__add__", [add_scalar](const P& a, double x) { return add_scalar(a, x); }, py::is_operator(),
-             doc("__add__").c_str())
-        .def("__add__", [](const P& a, Int k) { return a + k.value; }, py::is_operator(), doc("__add__").c_str())
-        .def("__add__", [](const P& a, const Partner& b) { return a + b; }, py::is_operator(),
-             doc("__add__").c_str())
-        .def(
-            "__add__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(a + x); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__add__").c_str())
-        .def(
-            "__add__",
-            [](const P& a, const py::object& o) { return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed)); },
-            py::is_operator(), doc("__add__").c_str());
-
-    cls.def("__radd__", [add_scalar](const P& a, double x) { return add_scalar(a, x); }, py::is_operator(),
-            doc("__radd__").c_str())
-        .def("__radd__", [](const P& a, int k) { return a + k; }, py::is_operator(), doc("__radd__").c_str())
-        .def(
-            "__radd__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(x + a); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__radd__").c_str())
-        .def(
-            "__radd__",
-            [](const P& a, const py::object& o) { return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed)); },
-            py::is_operator(), doc("__radd__").c_str());
-
-    // p - k and k - p take the negation of an integer in real arithmetic for
-    // the real kinds, so that -2147483648 is subtracted exactly.
+    // ---- operands shared by the plain and the in-place operators -------------
+    auto plus_partner = [](const P& a, const Partner& b) { return a + b; };
+    auto plus_dict = [](const P& a, const py::dict& d) {
+        return std::visit([&](const auto& x) { return py::cast(a + x); }, FromDict<M>(d));
+    };
+    auto plus_object = [](const P& a, const py::object& o) {
+        return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed));
+    };
+    auto minus_partner = [](const P& a, const Partner& b) { return a - b; };
+    auto minus_dict = [](const P& a, const py::dict& d) {
+        return std::visit([&](const auto& x) { return py::cast(a - x); }, FromDict<M>(d));
+    };
+    auto minus_object = [](const P& a, const py::object& o) {
+        return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed).Negated());
+    };
+    auto times_partner = [](const P& a, const Partner& b) { return a * b; };
+    auto times_dict = [](const P& a, const py::dict& d) {
+        return std::visit([&](const auto& x) { return py::cast(a * x); }, FromDict<M>(d));
+    };
+    auto times_object = [](const P& a, const py::object& o) {
+        return ProductWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed));
+    };
+    // p - k: the negation of an integer is taken in real arithmetic for the
+    // real kinds, so that -2147483648 is subtracted exactly.
     auto minus_int = [](const P& a, int k) {
         P r(a);
         if constexpr (is_int) {
@@ -263,263 +252,157 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         }
         return r;
     };
-    cls.def("__sub__", [](const P& a, const P& b) { return a - b; }, py::is_operator(), doc("__sub__").c_str())
-        .def("__sub__", [add_scalar](const P& a, double x) { return add_scalar(a, -x); }, py::is_operator(),
-             doc("__sub__").c_str())
-        .def("__sub__", [minus_int](const P& a, Int k) { return minus_int(a, k.value); }, py::is_operator(),
-             doc("__sub__").c_str())
-        .def("__sub__", [](const P& a, const Partner& b) { return a - b; }, py::is_operator(),
-             doc("__sub__").c_str())
-        .def(
-            "__sub__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(a - x); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__sub__").c_str())
-        .def(
-            "__sub__",
-            [](const P& a, const py::object& o) {
-                return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed).Negated());
-            },
-            py::is_operator(), doc("__sub__").c_str());
 
-    cls.def(
-           "__rsub__",
-           [](const P& a, double x) {
-               Poly<M, double> r = Promote<double>(a);
-               r.Negate();
-               r.AddConstant(x);
-               return r;
-           },
-           py::is_operator(), doc("__rsub__").c_str())
-        .def(
-            "__rsub__",
-            [](const P& a, int k) {
-                P r(a);
-                r.Negate();
-                r.AddConstant(k);
-                return r;
-            },
-            py::is_operator(), doc("__rsub__").c_str())
-        .def(
-            "__rsub__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(PolyMinus(x, a)); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__rsub__").c_str())
-        .def(
-            "__rsub__",
-            [](const P& a, const py::object& o) { return TermMinus(TermCaster<M>::Load(o, CoefReader::Mixed), a); },
-            py::is_operator(), doc("__rsub__").c_str());
+    // ---- addition and subtraction -------------------------------------------
+    def_ops(
+        "__add__", [](const P& a, const P& b) { return a + b; },
+        [add_scalar](const P& a, double x) { return add_scalar(a, x); },
+        [](const P& a, Int k) { return a + k.value; }, plus_partner, plus_dict, plus_object);
+    def_ops(
+        "__radd__", [add_scalar](const P& a, double x) { return add_scalar(a, x); },
+        [](const P& a, int k) { return a + k; },
+        [](const P& a, const py::dict& d) {
+            return std::visit([&](const auto& x) { return py::cast(x + a); }, FromDict<M>(d));
+        },
+        plus_object);
+    def_ops(
+        "__sub__", [](const P& a, const P& b) { return a - b; },
+        [add_scalar](const P& a, double x) { return add_scalar(a, -x); },
+        [minus_int](const P& a, Int k) { return minus_int(a, k.value); }, minus_partner, minus_dict, minus_object);
+    def_ops(
+        "__rsub__",
+        [](const P& a, double x) {
+            Poly<M, double> r = Promote<double>(a);
+            r.Negate();
+            r.AddConstant(x);
+            return r;
+        },
+        [](const P& a, int k) {
+            P r(a);
+            r.Negate();
+            r.AddConstant(k);
+            return r;
+        },
+        [](const P& a, const py::dict& d) {
+            return std::visit([&](const auto& x) { return py::cast(PolyMinus(x, a)); }, FromDict<M>(d));
+        },
+        [](const P& a, const py::object& o) { return TermMinus(TermCaster<M>::Load(o, CoefReader::Mixed), a); });
 
     // ---- sign, products, division, power --------------------------------------
-    cls.def("__pos__", [](P& a) -> P& { return a; }, py::is_operator(), doc("__pos__").c_str())
-        .def("__neg__", [](const P& a) { return -a; }, py::is_operator(), doc("__neg__").c_str());
-
-    cls.def("__mul__", [](const P& a, const P& b) { return a * b; }, py::is_operator(), doc("__mul__").c_str())
-        .def("__mul__", [scaled](const P& a, double x) { return scaled(a, x); }, py::is_operator(),
-             doc("__mul__").c_str())
-        .def("__mul__", [scaled](const P& a, Int k) { return scaled(a, k.value); }, py::is_operator(),
-             doc("__mul__").c_str())
-        .def("__mul__", [](const P& a, const Partner& b) { return a * b; }, py::is_operator(),
-             doc("__mul__").c_str())
-        .def(
-            "__mul__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(a * x); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__mul__").c_str())
-        .def(
-            "__mul__",
-            [](const P& a, const py::object& o) {
-                return ProductWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed));
-            },
-            py::is_operator(), doc("__mul__").c_str());
-
-    cls.def("__rmul__", [scaled](const P& a, double x) { return scaled(a, x); }, py::is_operator(),
-            doc("__rmul__").c_str())
-        .def("__rmul__", [scaled](const P& a, int k) { return scaled(a, k); }, py::is_operator(),
-             doc("__rmul__").c_str())
-        .def(
-            "__rmul__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(x * a); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__rmul__").c_str())
-        .def(
-            "__rmul__",
-            [](const P& a, const py::object& o) {
-                return ProductWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed));
-            },
-            py::is_operator(), doc("__rmul__").c_str());
-
-    cls.def("__truediv__", [](const P& a, double d) { return a.Divided(d); }, py::is_operator(),
-            doc("__truediv__").c_str());
-    cls.def(
-        "__floordiv__",
-        [](const P& a, int d) -> std::conditional_t<is_int, P, void> {
-            if constexpr (is_int) {
-                return a.FloorDivided(d);
-            } else {
-                throw std::runtime_error("not implemented");
-            }
+    def_ops("__pos__", [](P& a) -> P& { return a; });
+    def_ops("__neg__", [](const P& a) { return -a; });
+    def_ops(
+        "__mul__", [](const P& a, const P& b) { return a * b; }, [scaled](const P& a, double x) { return scaled(a, x); },
+        [scaled](const P& a, Int k) { return scaled(a, k.value); }, times_partner, times_dict, times_object);
+    def_ops(
+        "__rmul__", [scaled](const P& a, double x) { return scaled(a, x); },
+        [scaled](const P& a, int k) { return scaled(a, k); },
+        [](const P& a, const py::dict& d) {
+            return std::visit([&](const auto& x) { return py::cast(x * a); }, FromDict<M>(d));
         },
-        py::is_operator(), doc("__floordiv__").c_str());
+        times_object);
+    def_ops("__truediv__", [](const P& a, double d) { return a.Divided(d); });
+    def_ops("__floordiv__", [](const P& a, int d) -> std::conditional_t<is_int, P, void> {
+        if constexpr (is_int) {
+            return a.FloorDivided(d);
+        } else {
+            throw std::runtime_error("not implemented");
+        }
+    });
     auto checked_exponent = [](int n) {
         if (n < 0) throw std::invalid_argument("exponent value must be greater than or equal to 0");
         return static_cast<uint64_t>(n);
     };
-    cls.def("__pow__", [checked_exponent](const P& a, int n) { return a.Pow(checked_exponent(n)); },
-            py::is_operator(), doc("__pow__").c_str());
+    def_ops("__pow__", [checked_exponent](const P& a, int n) { return a.Pow(checked_exponent(n)); });
 
     // ---- in-place arithmetic ---------------------------------------------------
     // Same object: the receiver changes and is returned. New object: the value of
     // the plain operator. Changed copy: the receiver changes and a copy returns.
-    auto iadd_own = [](P& a, Own x) -> P& { return a.AddConstant(x); };
-    auto isub_own = [](P& a, Own x) -> P& { return a.AddConstant(coef::Neg(x)); };
-    auto imul_own = [](P& a, Own x) -> P& { return a *= x; };
-    auto add_other = [add_scalar, minus_int](const P& a, Other x, int sign) {
+    // The receiver's own scalar type comes first and changes the receiver: for
+    // the real kinds the float overload, for the integer kinds the int overload.
+    auto own_then_other = [](auto own_fn, auto other_fn) {
         if constexpr (is_int) {
-            return add_scalar(a, sign * x);  // real operand: new real polynomial
+            return std::make_pair([own_fn](P& a, Int k) -> P& { return own_fn(a, k.value); }, other_fn);
         } else {
-            return sign > 0 ? add_scalar(a, x) : minus_int(a, x);
+            return std::make_pair(own_fn, [other_fn](const P& a, Int k) { return other_fn(a, k.value); });
         }
     };
-    auto own_first = [&](const char* op, auto own_fn, auto other_fn) {
-        // The receiver's own scalar type comes first: for the real kinds the
-        // float overload, for the integer kinds the int overload.
+    auto iadd_scalars = own_then_other([](P& a, Own x) -> P& { return a.AddConstant(x); },
+                                       [add_scalar](const P& a, Other x) { return add_scalar(a, x); });
+    auto isub_scalars = own_then_other([](P& a, Own x) -> P& { return a.AddConstant(coef::Neg(x)); },
+                                       [add_scalar, minus_int](const P& a, Other x) {
+                                           if constexpr (is_int) {
+                                               return add_scalar(a, -x);
+                                           } else {
+                                               return minus_int(a, x);
+                                           }
+                                       });
+    auto imul_scalars = own_then_other([](P& a, Own x) -> P& { return a *= x; },
+                                       [scaled](const P& a, Other x) { return scaled(a, x); });
+
+    def_ops(
+        "__iadd__", [](P& a, const P& b) -> P& { return a += b; }, iadd_scalars.first, iadd_scalars.second,
+        plus_partner, plus_dict, plus_object);
+    def_ops(
+        "__isub__", [](P& a, const P& b) -> P& { return a -= b; }, isub_scalars.first, isub_scalars.second,
+        minus_partner, minus_dict, minus_object);
+    def_ops(
+        "__imul__", [](P& a, const P& b) -> P& { return a *= b; }, imul_scalars.first, imul_scalars.second,
+        times_partner, times_dict, times_object);
+    def_ops("__itruediv__", [](P& a, double d) {
         if constexpr (is_int) {
-            cls.def(op, [own_fn](P& a, Int k) -> P& { return own_fn(a, k.value); }, py::is_operator(),
-                    doc(op).c_str());
-            cls.def(op, other_fn, py::is_operator(), doc(op).c_str());
+            return a.Divided(d);  // new real object, receiver untouched
         } else {
-            cls.def(op, own_fn, py::is_operator(), doc(op).c_str());
-            cls.def(op, [other_fn](const P& a, Int k) { return other_fn(a, k.value); }, py::is_operator(),
-                    doc(op).c_str());
-        }
-    };
-
-    cls.def("__iadd__", [](P& a, const P& b) -> P& { return a += b; }, py::is_operator(), doc("__iadd__").c_str());
-    own_first("__iadd__", iadd_own, [add_other](const P& a, Other x) { return add_other(a, x, 1); });
-    cls.def("__iadd__", [](const P& a, const Partner& b) { return a + b; }, py::is_operator(),
-            doc("__iadd__").c_str())
-        .def(
-            "__iadd__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(a + x); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__iadd__").c_str())
-        .def(
-            "__iadd__",
-            [](const P& a, const py::object& o) { return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed)); },
-            py::is_operator(), doc("__iadd__").c_str());
-
-    cls.def("__isub__", [](P& a, const P& b) -> P& { return a -= b; }, py::is_operator(), doc("__isub__").c_str());
-    own_first("__isub__", isub_own, [add_other](const P& a, Other x) { return add_other(a, x, -1); });
-    cls.def("__isub__", [](const P& a, const Partner& b) { return a - b; }, py::is_operator(),
-            doc("__isub__").c_str())
-        .def(
-            "__isub__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(a - x); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__isub__").c_str())
-        .def(
-            "__isub__",
-            [](const P& a, const py::object& o) {
-                return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed).Negated());
-            },
-            py::is_operator(), doc("__isub__").c_str());
-
-    cls.def("__imul__", [](P& a, const P& b) -> P& { return a *= b; }, py::is_operator(), doc("__imul__").c_str());
-    own_first("__imul__", imul_own, [scaled](const P& a, Other x) { return scaled(a, x); });
-    cls.def("__imul__", [](const P& a, const Partner& b) { return a * b; }, py::is_operator(),
-            doc("__imul__").c_str())
-        .def(
-            "__imul__",
-            [](const P& a, const py::dict& d) {
-                return std::visit([&](const auto& x) { return py::cast(a * x); }, FromDict<M>(d));
-            },
-            py::is_operator(), doc("__imul__").c_str())
-        .def(
-            "__imul__",
-            [](const P& a, const py::object& o) {
-                return ProductWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed));
-            },
-            py::is_operator(), doc("__imul__").c_str());
-
-    cls.def(
-        "__itruediv__",
-        [](P& a, double d) {
-            if constexpr (is_int) {
-                return a.Divided(d);  // new real object, receiver untouched
-            } else {
-                a.DivideInPlace(d);
-                return P(a);
-            }
-        },
-        py::is_operator(), doc("__itruediv__").c_str());
-    cls.def(
-        "__ifloordiv__",
-        [](P& a, int d) -> std::conditional_t<is_int, P, void> {
-            if constexpr (is_int) {
-                // Computed apart, so a zero divisor leaves the receiver as it
-                // was; the receiver keeps its letter.
-                a.terms = std::move(a.FloorDivided(d).terms);
-                return P(a);
-            } else {
-                throw std::runtime_error("not implemented");
-            }
-        },
-        py::is_operator(), doc("__ifloordiv__").c_str());
-    cls.def(
-        "__ipow__",
-        [checked_exponent](P& a, int n) {
-            P r = a.Pow(checked_exponent(n));
-            a = std::move(r);
+            a.DivideInPlace(d);
             return P(a);
-        },
-        py::is_operator(), doc("__ipow__").c_str());
+        }
+    });
+    def_ops("__ifloordiv__", [](P& a, int d) -> std::conditional_t<is_int, P, void> {
+        if constexpr (is_int) {
+            // Computed apart, so a zero divisor leaves the receiver as it was;
+            // the receiver keeps its letter.
+            a.terms = std::move(a.FloorDivided(d).terms);
+            return P(a);
+        } else {
+            throw std::runtime_error("not implemented");
+        }
+    });
+    def_ops("__ipow__", [checked_exponent](P& a, int n) {
+        P r = a.Pow(checked_exponent(n));
+        a = std::move(r);
+        return P(a);
+    });
 
     // ---- logical operators (binary kinds) --------------------------------------
     if constexpr (B::is_binary) {
         auto and_bool = [](const P& a, bool b) { return b ? P(a) : P(); };
         auto or_bool = [](const P& a, bool b) { return b ? P(1) : P(a); };
         auto xor_bool = [](const P& a, bool b) { return b ? a.ComplementFrom(C(1)) : P(a); };
-        cls.def("__and__", [](const P& a, const P& b) { return a * b; }, py::is_operator(), doc("__and__").c_str())
-            .def("__and__", and_bool, py::is_operator(), doc("__and__").c_str())
-            .def("__rand__", and_bool, py::is_operator(), doc("__rand__").c_str())
-            .def("__or__", [](const P& a, const P& b) { return a.Or(b); }, py::is_operator(), doc("__or__").c_str())
-            .def("__or__", or_bool, py::is_operator(), doc("__or__").c_str())
-            .def("__ror__", or_bool, py::is_operator(), doc("__ror__").c_str())
-            .def("__xor__", [](const P& a, const P& b) { return a.Xor(b); }, py::is_operator(), doc("__xor__").c_str())
-            .def("__xor__", xor_bool, py::is_operator(), doc("__xor__").c_str())
-            .def("__rxor__", xor_bool, py::is_operator(), doc("__rxor__").c_str())
-            .def("__iand__", [](P& a, const P& b) -> P& { return a *= b; }, py::is_operator(), doc("__iand__").c_str())
-            .def(
-                "__iand__",
-                [](P& a, bool b) -> P& {
-                    if (!b) a = P();
-                    return a;
-                },
-                py::is_operator(), doc("__iand__").c_str())
-            .def("__ior__", [](P& a, const P& b) -> P& { return a.OrAssign(b); }, py::is_operator(), doc("__ior__").c_str())
-            .def(
-                "__ior__",
-                [](P& a, bool b) -> P& {
-                    if (b) a = P(1);
-                    return a;
-                },
-                py::is_operator(), doc("__ior__").c_str())
-            .def("__ixor__", [](P& a, const P& b) -> P& { return a.XorAssign(b); }, py::is_operator(), doc("__ixor__").c_str())
-            .def(
-                "__ixor__",
-                [](P& a, bool b) -> P& {
-                    if (b) a = std::move(a).ComplementFrom(C(1));
-                    return a;
-                },
-                py::is_operator(), doc("__ixor__").c_str())
-            .def("__invert__", [](const P& a) { return a.ComplementFrom(C(1)); }, py::is_operator(), doc("__invert__").c_str());
+        def_ops("__and__", [](const P& a, const P& b) { return a * b; }, and_bool);
+        def_ops("__rand__", and_bool);
+        def_ops("__or__", [](const P& a, const P& b) { return a.Or(b); }, or_bool);
+        def_ops("__ror__", or_bool);
+        def_ops("__xor__", [](const P& a, const P& b) { return a.Xor(b); }, xor_bool);
+        def_ops("__rxor__", xor_bool);
+        def_ops(
+            "__iand__", [](P& a, const P& b) -> P& { return a *= b; },
+            [](P& a, bool b) -> P& {
+                if (!b) a = P();
+                return a;
+            });
+        def_ops(
+            "__ior__", [](P& a, const P& b) -> P& { return a.OrAssign(b); },
+            [](P& a, bool b) -> P& {
+                if (b) a = P(1);
+                return a;
+            });
+        def_ops(
+            "__ixor__", [](P& a, const P& b) -> P& { return a.XorAssign(b); },
+            [](P& a, bool b) -> P& {
+                if (b) a = std::move(a).ComplementFrom(C(1));
+                return a;
+            });
+        def_ops("__invert__", [](const P& a) { return a.ComplementFrom(C(1)); });
     }
 
     // ---- renumbering, evaluation and substitution --------------------------------

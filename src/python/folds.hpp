@@ -115,7 +115,11 @@ struct IntersectionFold : ProductFold {
     static constexpr KindSet kinds = KindSet::BinaryOnly;
 };
 
-struct UnionFold {
+// Or (Factor 1: a + b - ab) and exclusive or (Factor 2: a + b - 2ab). Each
+// step adds (1 - Factor a) b to the accumulator; the first result joins last
+// as (-Factor acc) f + acc + f.
+template <int Factor>
+struct LogicalFold {
     static constexpr KindSet kinds = KindSet::BinaryOnly;
     template <class P>
     static P Start() {
@@ -123,45 +127,27 @@ struct UnionFold {
     }
     template <class P>
     static void Step(P& acc, const P& e) {
-        acc.OrAssign(e);
+        if constexpr (Factor == 1) {
+            acc.OrAssign(e);
+        } else {
+            acc.XorAssign(e);
+        }
     }
     template <class P>
     static void StepVariable(P& acc, uint32_t v) {
-        P u = acc.ComplementFrom(typename P::Coef(1)).TimesMonomial(P::Monomial::Single(v));
+        P u = acc.Scaled(Factor).ComplementFrom(typename P::Coef(1)).TimesMonomial(P::Monomial::Single(v));
         acc += u;
     }
     template <class P>
     static P Final(const P& acc, const P& first) {
-        P r = (-acc) * first;
+        P r = acc.Scaled(-Factor) * first;
         r += acc;
         r += first;
         return r;
     }
 };
-
-struct SymmetricDifferenceFold {
-    static constexpr KindSet kinds = KindSet::BinaryOnly;
-    template <class P>
-    static P Start() {
-        return P();
-    }
-    template <class P>
-    static void Step(P& acc, const P& e) {
-        acc.XorAssign(e);
-    }
-    template <class P>
-    static void StepVariable(P& acc, uint32_t v) {
-        P u = acc.Scaled(2).ComplementFrom(typename P::Coef(1)).TimesMonomial(P::Monomial::Single(v));
-        acc += u;
-    }
-    template <class P>
-    static P Final(const P& acc, const P& first) {
-        P r = acc.Scaled(-2) * first;
-        r += acc;
-        r += first;
-        return r;
-    }
-};
+using UnionFold = LogicalFold<1>;
+using SymmetricDifferenceFold = LogicalFold<2>;
 
 // One fold over a sequence of values. For a range the name is read first and
 // an empty range still calls the function with its start value; an iterable
