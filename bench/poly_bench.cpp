@@ -152,7 +152,7 @@ void BM_ToIsingCubic(benchmark::State& state) {
     BinaryPoly p;
     while (p.size() < 100'000) p.Accumulate(Binary{index(rng), index(rng), index(rng)}, 1.0);
     for (auto _ : state) {
-        IsingPoly r = p.ChangeDomain(true);
+        IsingPoly r = p.ToIsing(true);
         benchmark::DoNotOptimize(r.size());
     }
     state.SetItemsProcessed(state.iterations() * p.size());

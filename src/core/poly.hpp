@@ -116,15 +116,10 @@ public:
         return r;
     }
 
-    // Process-wide constants, built once on first use.
-    static const Poly& Zero() {
-        static const Poly zero;
-        return zero;
-    }
-    static const Poly& One() {
-        static const Poly one(1);
-        return one;
-    }
+    // Process-wide constants: no terms, and the constant 1. Built once, while
+    // the module's code loads.
+    static const Poly Zero;
+    static const Poly One;
 
     // ---- term storage ----------------------------------------------------
 
@@ -235,20 +230,20 @@ public:
         for (const auto& m : zeros) terms.erase(m);
     }
 
-    // New result of the scalar product; a real factor makes the result real.
-    template <class S>
-    Poly<M, ScaledCoef<C, S>> Scaled(S factor) const;
+    // Number added to the constant term (see AddConstant).
+    template <class V, class = std::enable_if_t<std::is_arithmetic_v<V>>>
+    Poly& operator+=(V value) {
+        return AddConstant(value);
+    }
 
     Poly& operator*=(const Poly& other);
     Poly& MultiplyByMonomial(const M& m);
     Poly TimesMonomial(const M& m) const;
 
-    // Division by a real number; no test of the divisor (IEEE infinities).
-    Poly<M, double> Divided(double divisor) const;
     // In-place real division (real kinds); terms whose quotient counts as zero
     // are erased.
     template <class Q = C>
-    Poly& DivideInPlace(double divisor) {
+    Poly& operator/=(double divisor) {
         static_assert(std::is_same_v<Q, double>, "in-place true division needs real coefficients");
         // Erasing while iterating an open-addressing map can revisit a shifted
         // entry; collect the vanishing terms and erase them afterwards.
@@ -262,68 +257,20 @@ public:
         return *this;
     }
 
-    // Integer quotient of every coefficient, truncated toward zero.
-    template <class Q = C>
-    Poly FloorDivided(int divisor) const {
-        static_assert(std::is_same_v<Q, int>, "floor division needs integer coefficients");
-        if (divisor == 0) throw DivisionByZero();
-        Poly r;
-        for (const auto& [m, c] : terms) {
-            const int v = coef::FloorDiv(c, divisor);
-            if (v == 0) continue;
-            r.Accumulate(m, v);
-        }
-        return r;
-    }
-
-    Poly Pow(uint64_t exponent) const;
-
     // ---- logical operators (binary kinds) ------------------------------------
 
-    // value - p; ~p is this with value 1.
-    Poly ComplementFrom(C value) const& {
-        Poly r(*this);
-        r.Negate();
-        r.AddConstant(value);
-        return r;
-    }
-    Poly ComplementFrom(C value) && {
-        Negate();
-        AddConstant(value);
-        return std::move(*this);
-    }
-    // a + b - ab
+    // a becomes a + (1 - a) b, computed from the value of a before the change.
     template <class Q = C>
-    Poly Or(const Poly& other) const {
+    Poly& operator|=(const Poly& other) {
         static_assert(is_binary && std::is_same_v<Q, C>, "logical operators need binary variables");
-        Poly s = *this + other;
-        Poly p = *this * other;
-        p.Negate();
-        s += p;
-        return s;
-    }
-    // a + b - 2ab
-    template <class Q = C>
-    Poly Xor(const Poly& other) const {
-        static_assert(is_binary && std::is_same_v<Q, C>, "logical operators need binary variables");
-        Poly s = *this + other;
-        Poly p = Scaled(2) * other;
-        p.Negate();
-        s += p;
-        return s;
-    }
-    // a + (1 - a) b, from the value of a before the change.
-    template <class Q = C>
-    Poly& OrAssign(const Poly& other) {
-        static_assert(is_binary && std::is_same_v<Q, C>, "logical operators need binary variables");
-        Poly u = ComplementFrom(C(1)) * other;
+        Poly u = (C(1) - *this) * other;
         return *this += u;
     }
-    // a + (1 - 2a) b
+    // a becomes a + (1 - 2a) b.
     template <class Q = C>
-    Poly& XorAssign(const Poly& other) {
+    Poly& operator^=(const Poly& other) {
         static_assert(is_binary && std::is_same_v<Q, C>, "logical operators need binary variables");
-        Poly u = Scaled(2).ComplementFrom(C(1)) * other;
+        Poly u = (C(1) - *this * 2) * other;
         return *this += u;
     }
 
@@ -334,6 +281,19 @@ public:
 
     // ---- change of variables -------------------------------------------------
 
+    // Binary to Ising: x = (1 + s)/2 when ascending, else (1 - s)/2.
+    template <class Q = C>
+    Poly<Ising, double> ToIsing(bool ascending) const {
+        static_assert(is_binary && std::is_same_v<Q, C>, "ToIsing converts binary polynomials");
+        return ChangeDomain(ascending);
+    }
+    // Ising to binary: s = 2x - 1 when ascending, else 1 - 2x.
+    template <class Q = C>
+    Poly<Binary, C> ToBinary(bool ascending) const {
+        static_assert(!is_binary && std::is_same_v<Q, C>, "ToBinary converts Ising polynomials");
+        return ChangeDomain(ascending);
+    }
+    // Both directions; every monomial expands into its 2^degree subsets.
     typename Traits::Changed ChangeDomain(bool ascending) const;
 
     // ---- comparison ----------------------------------------------------------
@@ -350,12 +310,14 @@ public:
         return true;
     }
 
-    bool EqualsNumber(double value) const {
-        if (terms.empty()) return IsZero(value);
-        if (terms.size() != 1) return false;
-        const auto& [m, c] = *terms.begin();
+    // Only a constant polynomial equals a number.
+    friend bool operator==(const Poly& p, double value) {
+        if (p.terms.empty()) return IsZero(value);
+        if (p.terms.size() != 1) return false;
+        const auto& [m, c] = *p.terms.begin();
         return m.empty() && std::fabs(static_cast<double>(c) - value) <= kTolerance;
     }
+    friend bool operator!=(const Poly& p, double value) { return !(p == value); }
 
     // ---- shape -----------------------------------------------------------------
 
@@ -376,6 +338,11 @@ public:
         return r;
     }
 };
+
+template <class M, class C>
+const Poly<M, C> Poly<M, C>::Zero{};
+template <class M, class C>
+const Poly<M, C> Poly<M, C>::One{1};
 
 template <class M, class C>
 bool operator==(const Poly<M, C>& a, const Poly<M, C>& b) {
@@ -435,6 +402,100 @@ template <class M, class C, class V, class = std::enable_if_t<std::is_arithmetic
 Poly<M, C> operator+(Poly<M, C> p, V value) {
     p.AddConstant(value);
     return p;
+}
+
+// Polynomial minus a number: a copy of the polynomial (letter included).
+template <class M, class C, class V, class = std::enable_if_t<std::is_arithmetic_v<V>>>
+Poly<M, C> operator-(Poly<M, C> p, V value) {
+    if constexpr (std::is_same_v<C, int>) {
+        p.AddConstant(coef::Neg(coef::To<int>(value)));
+    } else {
+        p.AddConstant(-static_cast<double>(value));
+    }
+    return p;
+}
+
+// Number minus polynomial: the polynomial negated (letter kept, a temporary
+// taken over), then the number added. With 1 it is the logical not.
+template <class M, class C>
+Poly<M, C> operator-(typename Poly<M, C>::Coef value, Poly<M, C> p) {
+    p.Negate();
+    p.AddConstant(value);
+    return p;
+}
+
+// Scalar product: a new polynomial with the default letter; a real factor
+// makes the result real. A zero factor (a NaN too) gives no terms.
+template <class M, class C, class S, class = std::enable_if_t<std::is_arithmetic_v<S>>>
+Poly<M, ScaledCoef<C, S>> operator*(const Poly<M, C>& p, S factor) {
+    using R = ScaledCoef<C, S>;
+    Poly<M, R> r;
+    if constexpr (std::is_same_v<S, double>) {
+        if (!(std::fabs(factor) > kTolerance)) return r;
+    } else {
+        if (factor == 0) return r;
+    }
+    for (const auto& [m, c] : p.terms) {
+        const R v = coef::Mul(static_cast<R>(c), static_cast<R>(factor));
+        if (IsZero(v)) continue;
+        r.Accumulate(m, v);
+    }
+    return r;
+}
+
+// Division by a real number: a new real polynomial with the default letter;
+// no test of the divisor (IEEE infinities), quotients that count as zero left
+// out.
+template <class M, class C>
+Poly<M, double> operator/(const Poly<M, C>& p, double divisor) {
+    Poly<M, double> r;
+    for (const auto& [m, c] : p.terms) {
+        const double v = static_cast<double>(c) / divisor;
+        if (IsZero(v)) continue;
+        r.Accumulate(m, v);
+    }
+    return r;
+}
+
+// Integer quotient of every coefficient, truncated toward zero.
+template <class M>
+Poly<M, int> FloorDiv(const Poly<M, int>& p, int divisor) {
+    if (divisor == 0) throw DivisionByZero();
+    Poly<M, int> r;
+    for (const auto& [m, c] : p.terms) {
+        const int v = coef::FloorDiv(c, divisor);
+        if (v == 0) continue;
+        r.Accumulate(m, v);
+    }
+    return r;
+}
+
+// p to the n: a copy of One for n = 0, else n - 1 successive products.
+template <class M, class C>
+Poly<M, C> pow(const Poly<M, C>& p, uint64_t exponent) {
+    if (exponent == 0) return Poly<M, C>::One;
+    Poly<M, C> r(p);
+    for (uint64_t i = 1; i < exponent; ++i) r *= p;
+    return r;
+}
+
+// Logical or and exclusive or of binary polynomials: a + b - ab and
+// a + b - 2ab, new polynomials with the default letter.
+template <class C>
+Poly<Binary, C> operator|(const Poly<Binary, C>& a, const Poly<Binary, C>& b) {
+    Poly<Binary, C> s = a + b;
+    Poly<Binary, C> p = a * b;
+    p.Negate();
+    s += p;
+    return s;
+}
+template <class C>
+Poly<Binary, C> operator^(const Poly<Binary, C>& a, const Poly<Binary, C>& b) {
+    Poly<Binary, C> s = a + b;
+    Poly<Binary, C> p = (a * 2) * b;
+    p.Negate();
+    s += p;
+    return s;
 }
 
 // Product of two polynomials of one kind: a new polynomial, default letter.

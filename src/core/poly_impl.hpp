@@ -73,23 +73,6 @@ std::ostream& operator<<(std::ostream& os, const Monomial<D>& m) {
     return os;
 }
 
-template <class M, class C>
-template <class S>
-Poly<M, ScaledCoef<C, S>> Poly<M, C>::Scaled(S factor) const {
-    using R = ScaledCoef<C, S>;
-    Poly<M, R> r;
-    if constexpr (std::is_same_v<S, double>) {
-        if (!(std::fabs(factor) > kTolerance)) return r;  // NaN too
-    } else {
-        if (factor == 0) return r;
-    }
-    for (const auto& [m, c] : terms) {
-        const R v = coef::Mul(static_cast<R>(c), static_cast<R>(factor));
-        if (IsZero(v)) continue;
-        r.Accumulate(m, v);
-    }
-    return r;
-}
 
 template <class M, class C>
 Poly<M, C> operator*(const Poly<M, C>& a, const Poly<M, C>& b) {
@@ -127,26 +110,9 @@ Poly<M, C> Poly<M, C>::TimesMonomial(const M& monomial) const {
     return r;
 }
 
-template <class M, class C>
-Poly<M, double> Poly<M, C>::Divided(double divisor) const {
-    Poly<M, double> r;
-    for (const auto& [m, c] : terms) {
-        const double v = static_cast<double>(c) / divisor;
-        if (IsZero(v)) continue;
-        r.Accumulate(m, v);
-    }
-    return r;
-}
 
 
 
-template <class M, class C>
-Poly<M, C> Poly<M, C>::Pow(uint64_t exponent) const {
-    if (exponent == 0) return One();
-    Poly r(*this);
-    for (uint64_t i = 1; i < exponent; ++i) r *= *this;
-    return r;
-}
 
 
 

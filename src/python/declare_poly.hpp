@@ -178,7 +178,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             return r;
         }
     };
-    auto scaled = [](const P& p, auto value) { return p.Scaled(value); };
+    auto scaled = [](const P& p, auto value) { return p * value; };
 
     // ---- construction and symbol ------------------------------------------
     cls.def(py::init<>(), doc("__init__").c_str())
@@ -212,8 +212,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     for (bool negate : {false, true}) {
         def_ops(
             negate ? "__ne__" : "__eq__", [negate](const P& a, const P& b) { return a.Equals(b) != negate; },
-            [negate](const P& a, double x) { return a.EqualsNumber(x) != negate; },
-            [negate](const P& a, Int k) { return a.EqualsNumber(k.value) != negate; },
+            [negate](const P& a, double x) { return (a == x) != negate; },
+            [negate](const P& a, Int k) { return (a == static_cast<double>(k.value)) != negate; },
             [negate](const P& a, const Partner& b) { return a.Equals(b) != negate; },
             [negate](const P& a, const py::dict& d) { return a.Equals(SameKindFromDict<M, C>(d)) != negate; },
             [negate, eq_object](const P& a, const py::object& o) { return eq_object(a, o) != negate; });
@@ -232,7 +232,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         return std::visit([&](const auto& x) { return py::cast(a - x); }, FromDict<M>(d));
     };
     auto minus_object = [](const P& a, const py::object& o) {
-        return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed).Negated());
+        return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed), /*negate=*/true);
     };
     auto times_partner = [](const P& a, const Partner& b) { return a * b; };
     auto times_dict = [](const P& a, const py::dict& d) {
@@ -301,10 +301,10 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             return std::visit([&](const auto& x) { return py::cast(x * a); }, FromDict<M>(d));
         },
         times_object);
-    def_ops("__truediv__", [](const P& a, double d) { return a.Divided(d); });
+    def_ops("__truediv__", [](const P& a, double d) { return a / d; });
     def_ops("__floordiv__", [](const P& a, int d) -> std::conditional_t<is_int, P, void> {
         if constexpr (is_int) {
-            return a.FloorDivided(d);
+            return FloorDiv(a, d);
         } else {
             throw std::runtime_error("not implemented");
         }
@@ -313,7 +313,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         if (n < 0) throw std::invalid_argument("exponent value must be greater than or equal to 0");
         return static_cast<uint64_t>(n);
     };
-    def_ops("__pow__", [checked_exponent](const P& a, int n) { return a.Pow(checked_exponent(n)); });
+    def_ops("__pow__", [checked_exponent](const P& a, int n) { return pow(a, checked_exponent(n)); });
 
     // ---- in-place arithmetic ---------------------------------------------------
     // Same object: the receiver changes and is returned. New object: the value of
@@ -351,9 +351,9 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         times_partner, times_dict, times_object);
     def_ops("__itruediv__", [](P& a, double d) {
         if constexpr (is_int) {
-            return a.Divided(d);  // new real object, receiver untouched
+            return a / d;  // new real object, receiver untouched
         } else {
-            a.DivideInPlace(d);
+            a /= d;
             return P(a);
         }
     });
@@ -361,14 +361,14 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         if constexpr (is_int) {
             // Computed apart, so a zero divisor leaves the receiver as it was;
             // the receiver keeps its letter.
-            a.terms = std::move(a.FloorDivided(d).terms);
+            a.terms = std::move(FloorDiv(a, d).terms);
             return P(a);
         } else {
             throw std::runtime_error("not implemented");
         }
     });
     def_ops("__ipow__", [checked_exponent](P& a, int n) {
-        P r = a.Pow(checked_exponent(n));
+        P r = pow(a, checked_exponent(n));
         a = std::move(r);
         return P(a);
     });
@@ -377,12 +377,12 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     if constexpr (B::is_binary) {
         auto and_bool = [](const P& a, bool b) { return b ? P(a) : P(); };
         auto or_bool = [](const P& a, bool b) { return b ? P(1) : P(a); };
-        auto xor_bool = [](const P& a, bool b) { return b ? a.ComplementFrom(C(1)) : P(a); };
+        auto xor_bool = [](const P& a, bool b) { return b ? C(1) - a : P(a); };
         def_ops("__and__", [](const P& a, const P& b) { return a * b; }, and_bool);
         def_ops("__rand__", and_bool);
-        def_ops("__or__", [](const P& a, const P& b) { return a.Or(b); }, or_bool);
+        def_ops("__or__", [](const P& a, const P& b) { return a | b; }, or_bool);
         def_ops("__ror__", or_bool);
-        def_ops("__xor__", [](const P& a, const P& b) { return a.Xor(b); }, xor_bool);
+        def_ops("__xor__", [](const P& a, const P& b) { return a ^ b; }, xor_bool);
         def_ops("__rxor__", xor_bool);
         def_ops(
             "__iand__", [](P& a, const P& b) -> P& { return a *= b; },
@@ -391,18 +391,18 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
                 return a;
             });
         def_ops(
-            "__ior__", [](P& a, const P& b) -> P& { return a.OrAssign(b); },
+            "__ior__", [](P& a, const P& b) -> P& { return a |= b; },
             [](P& a, bool b) -> P& {
                 if (b) a = P(1);
                 return a;
             });
         def_ops(
-            "__ixor__", [](P& a, const P& b) -> P& { return a.XorAssign(b); },
+            "__ixor__", [](P& a, const P& b) -> P& { return a ^= b; },
             [](P& a, bool b) -> P& {
-                if (b) a = std::move(a).ComplementFrom(C(1));
+                if (b) a = C(1) - std::move(a);
                 return a;
             });
-        def_ops("__invert__", [](const P& a) { return a.ComplementFrom(C(1)); });
+        def_ops("__invert__", [](const P& a) { return C(1) - a; });
     }
 
     // ---- renumbering, evaluation and substitution --------------------------------
@@ -444,7 +444,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
            "to_Ising",
            [](const P& a, bool ascending) -> IsingPoly {
                if constexpr (B::is_binary) {
-                   return a.ChangeDomain(ascending);
+                   return a.ToIsing(ascending);
                } else if constexpr (is_int) {
                    return IsingPoly(a);
                } else {
@@ -458,7 +458,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
                 if constexpr (B::is_binary) {
                     return a;
                 } else {
-                    return a.ChangeDomain(ascending);
+                    return a.ToBinary(ascending);
                 }
             },
             py::arg("ascending") = true, doc("to_Binary").c_str());

@@ -70,10 +70,12 @@ void DeclareDecodeSolution(py::module_& module) {
     module.def(
         "decode_solution",
         [](const Solution& solution, const py::tuple& shape, int32_t fallback) {
+            // Every item is converted before any is checked.
+            std::vector<int32_t> items;
+            for (py::handle item : shape) items.push_back(py::cast<int32_t>(item));
             std::vector<py::ssize_t> dims;
             uint64_t count = 1;
-            for (py::handle item : shape) {
-                const int32_t d = py::cast<int32_t>(item);
+            for (int32_t d : items) {
                 if (d < 0) throw std::invalid_argument("negative dimensions are not allowed");
                 dims.push_back(d);
                 if (d != 0 && count > std::numeric_limits<uint64_t>::max() / uint64_t(d))

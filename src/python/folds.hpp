@@ -128,19 +128,19 @@ struct LogicalFold {
     template <class P>
     static void Step(P& acc, const P& e) {
         if constexpr (Factor == 1) {
-            acc.OrAssign(e);
+            acc |= e;
         } else {
-            acc.XorAssign(e);
+            acc ^= e;
         }
     }
     template <class P>
     static void StepVariable(P& acc, uint32_t v) {
-        P u = acc.Scaled(Factor).ComplementFrom(typename P::Coef(1)).TimesMonomial(P::Monomial::Single(v));
+        P u = (typename P::Coef(1) - acc * Factor).TimesMonomial(P::Monomial::Single(v));
         acc += u;
     }
     template <class P>
     static P Final(const P& acc, const P& first) {
-        P r = acc.Scaled(-Factor) * first;
+        P r = (acc * -Factor) * first;
         r += acc;
         r += first;
         return r;

@@ -60,9 +60,18 @@ extern "C" PYBIND11_EXPORT PyObject* PyInit_morvane() {
                      compiled, runtime);
         return nullptr;
     }
-    pybind11::detail::get_internals();
     static PyModuleDef definition;
-    auto m = py::module_::create_extension_module("morvane", nullptr, &definition);
+    py::module_ m;
+    try {
+        pybind11::detail::get_internals();
+        m = py::module_::create_extension_module("morvane", nullptr, &definition);
+    } catch (py::error_already_set& e) {
+        e.restore();
+        return nullptr;
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_ImportError, e.what());
+        return nullptr;
+    }
     try {
         tarvok::python::InitModule(m);
         return m.ptr();

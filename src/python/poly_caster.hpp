@@ -37,15 +37,6 @@ struct Term {
     double real_value = 0.0;
 
     double Real() const { return is_int ? static_cast<double>(int_value) : real_value; }
-    Term Negated() const {
-        Term t = *this;
-        if (is_int) {
-            t.int_value = coef::Neg(int_value);
-        } else {
-            t.real_value = -real_value;
-        }
-        return t;
-    }
 };
 
 template <class M>
@@ -146,13 +137,15 @@ private:
     }
 };
 
-// Adds a term to a polynomial of coefficient type C by the kind's rule.
+// Adds a term (or its negation) to a polynomial of coefficient type C by the
+// kind's rule. A real polynomial negates in real arithmetic, so that the
+// integer -2147483648 is subtracted exactly.
 template <class M, class C>
-void AddTermTo(Poly<M, C>& p, const Term<M>& t) {
+void AddTermTo(Poly<M, C>& p, const Term<M>& t, bool negate = false) {
     if constexpr (std::is_same_v<C, int>) {
-        p.Accumulate(t.monomial, t.int_value);
+        p.Accumulate(t.monomial, negate ? coef::Neg(t.int_value) : t.int_value);
     } else {
-        p.Accumulate(t.monomial, t.Real());
+        p.Accumulate(t.monomial, negate ? -t.Real() : t.Real());
     }
 }
 

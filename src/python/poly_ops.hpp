@@ -26,15 +26,16 @@ Poly<M, R> Promote(const Poly<M, C>& p) {
     }
 }
 
-// p + t: a fresh polynomial with the receiver's terms, then the term.
+// p + t (p - t when negate): a fresh polynomial with the receiver's terms,
+// then the term.
 template <class M, class C>
-py::object SumWithTerm(const Poly<M, C>& p, const Term<M>& t) {
+py::object SumWithTerm(const Poly<M, C>& p, const Term<M>& t, bool negate = false) {
     auto build = [&](auto tag) {
         using R = std::remove_pointer_t<decltype(tag)>;
         Poly<M, R> r;
         r.reserve(p.size() + 1);
         for (const auto& [m, c] : p.terms) r.Accumulate(m, static_cast<R>(c));
-        AddTermTo(r, t);
+        AddTermTo(r, t, negate);
         return py::cast(std::move(r));
     };
     if (t.is_int) return build(static_cast<MixedCoef<C, int>*>(nullptr));

@@ -227,7 +227,7 @@ TYPED_TEST(RealPoly, NaNCoefficientIsKeptAndNeverEqual) {
     EXPECT_TRUE(std::isnan(p.find(Key<P>({0}))->second));
     EXPECT_FALSE(p == p);
     EXPECT_TRUE(p != p);
-    EXPECT_FALSE(p.EqualsNumber(kNaN));
+    EXPECT_FALSE((p == kNaN));
 }
 
 TYPED_TEST(RealPoly, IntegerPolynomialAddsIntoReal) {
@@ -282,8 +282,8 @@ TYPED_TEST(PolyKinds, NewPolynomialsTakeTheKindLetter) {
     constexpr char letter = KindInfo<P>::letter;
     EXPECT_EQ(P().symbol, letter);
     EXPECT_EQ(P(3).symbol, letter);
-    EXPECT_EQ(P::Zero().symbol, letter);
-    EXPECT_EQ(P::One().symbol, letter);
+    EXPECT_EQ(P::Zero.symbol, letter);
+    EXPECT_EQ(P::One.symbol, letter);
 
     const P source = Make<P>({{{0}, 1}}, 'y');
     EXPECT_EQ(P(source).symbol, 'y');
@@ -306,10 +306,10 @@ TEST(DefaultLetter, IsingKindsFollowTheCurrentPrintSymbol) {
 
 TYPED_TEST(PolyKinds, ZeroAndOneAreSharedConstants) {
     using P = TypeParam;
-    EXPECT_EQ(&P::Zero(), &P::Zero());
-    EXPECT_EQ(&P::One(), &P::One());
-    EXPECT_TRUE(P::Zero().empty());
-    EXPECT_EQ(Terms(P::One()), (Table<P>{{{}, 1}}));
+    EXPECT_EQ(&P::Zero, &P::Zero);
+    EXPECT_EQ(&P::One, &P::One);
+    EXPECT_TRUE(P::Zero.empty());
+    EXPECT_EQ(Terms(P::One), (Table<P>{{{}, 1}}));
 }
 
 TYPED_TEST(PolyKinds, CopyMoveAndAssignment) {
@@ -365,24 +365,24 @@ TYPED_TEST(RealPoly, EqualityUsesTheTolerance) {
     EXPECT_FALSE(a == Make<P>({{{1}, 1.0}, {{2}, 1e-9}}));
 }
 
-TYPED_TEST(PolyKinds, EqualsNumber) {
+TYPED_TEST(PolyKinds, ComparisonWithANumber) {
     using P = TypeParam;
-    EXPECT_TRUE(P().EqualsNumber(0.0));
-    EXPECT_FALSE(P().EqualsNumber(1.0));
-    EXPECT_TRUE(P(3).EqualsNumber(3.0));
-    EXPECT_FALSE(P(3).EqualsNumber(0.0));
-    EXPECT_FALSE(P(3).EqualsNumber(3.5));
+    EXPECT_TRUE((P() == 0.0));
+    EXPECT_FALSE((P() == 1.0));
+    EXPECT_TRUE((P(3) == 3.0));
+    EXPECT_FALSE((P(3) == 0.0));
+    EXPECT_FALSE((P(3) == 3.5));
     const P x = Make<P>({{{1}, 1}});
-    for (double v : {0.0, 1.0}) EXPECT_FALSE(x.EqualsNumber(v)) << v;
-    EXPECT_FALSE(Make<P>({{{1}, 1}, {{}, 3}}).EqualsNumber(3.0));
+    for (double v : {0.0, 1.0}) EXPECT_FALSE((x == v)) << v;
+    EXPECT_FALSE((Make<P>({{{1}, 1}, {{}, 3}}) == 3.0));
 }
 
-TYPED_TEST(RealPoly, EqualsNumberUsesTheTolerance) {
+TYPED_TEST(RealPoly, ComparisonWithANumberUsesTheTolerance) {
     using P = TypeParam;
-    EXPECT_TRUE(P().EqualsNumber(5e-11));
-    EXPECT_TRUE(P().EqualsNumber(1e-10));
-    EXPECT_TRUE(P(3.0).EqualsNumber(3.0 + 5e-11));
-    EXPECT_FALSE(P(3.0).EqualsNumber(3.0 + 2e-10));
+    EXPECT_TRUE((P() == 5e-11));
+    EXPECT_TRUE((P() == 1e-10));
+    EXPECT_TRUE((P(3.0) == 3.0 + 5e-11));
+    EXPECT_FALSE((P(3.0) == 3.0 + 2e-10));
 }
 
 // ================================================================= arithmetic
@@ -444,12 +444,12 @@ TYPED_TEST(PolyKinds, NumberMinusPolynomialKeepsTheLetter) {
     const P p = Make<P>({{{0}, 2}, {{}, 1}, {{0, 1}, -3}}, 'y');
     const Table<P> expected{{{0}, -2}, {{0, 1}, 3}};
 
-    const P lvalue = p.ComplementFrom(1);
+    const P lvalue = (1 - p);
     EXPECT_EQ(Terms(lvalue), expected);
     EXPECT_EQ(lvalue.symbol, 'y');
     EXPECT_EQ(Terms(p), (Table<P>{{{0}, 2}, {{}, 1}, {{0, 1}, -3}}));
 
-    const P rvalue = P(p).ComplementFrom(1);
+    const P rvalue = (1 - P(p));
     EXPECT_EQ(Terms(rvalue), expected);
     EXPECT_EQ(rvalue.symbol, 'y');
 }
@@ -517,29 +517,29 @@ TYPED_TEST(PolyKinds, NegligibleFactorGivesEmptyResultWithDefaultLetter) {
     const P p = Make<P>({{{0}, 3}, {{}, 1}}, 'y');
     for (double f : {0.0, -0.0, 1e-10, -1e-10, kNaN}) {
         SCOPED_TRACE(f);
-        const auto r = p.Scaled(f);
+        const auto r = (p * f);
         static_assert(std::is_same_v<std::decay_t<decltype(r)>, Real>);
         EXPECT_TRUE(r.empty());
         EXPECT_EQ(r.symbol, KindInfo<P>::letter);
     }
-    const auto r = p.Scaled(0);
+    const auto r = (p * 0);
     static_assert(std::is_same_v<std::decay_t<decltype(r)>, P>);
     EXPECT_TRUE(r.empty());
     EXPECT_EQ(r.symbol, KindInfo<P>::letter);
-    EXPECT_TRUE(P().Scaled(2).empty());
+    EXPECT_TRUE((P() * 2).empty());
 }
 
-TYPED_TEST(PolyKinds, ScaledResultKinds) {
+TYPED_TEST(PolyKinds, ScalarProductResultKinds) {
     using P = TypeParam;
     using Real = typename P::Traits::Real;
     const P p = Make<P>({{{0}, 3}, {{0, 1}, -2}}, 'y');
 
-    const auto by_int = p.Scaled(2);
+    const auto by_int = (p * 2);
     static_assert(std::is_same_v<std::decay_t<decltype(by_int)>, P>);
     EXPECT_EQ(Terms(by_int), (Table<P>{{{0}, 6}, {{0, 1}, -4}}));
     EXPECT_EQ(by_int.symbol, KindInfo<P>::letter);
 
-    const auto by_real = p.Scaled(0.5);
+    const auto by_real = (p * 0.5);
     static_assert(std::is_same_v<std::decay_t<decltype(by_real)>, Real>);
     EXPECT_EQ(Terms(by_real), (Table<Real>{{{0}, 1.5}, {{0, 1}, -1.0}}));
     EXPECT_EQ(by_real.symbol, KindInfo<P>::letter);
@@ -547,11 +547,11 @@ TYPED_TEST(PolyKinds, ScaledResultKinds) {
     EXPECT_EQ(Terms(p), (Table<P>{{{0}, 3}, {{0, 1}, -2}}));
 }
 
-TYPED_TEST(RealPoly, ScaledLeavesOutProductsThatCountAsZero) {
+TYPED_TEST(RealPoly, ScalarProductLeavesOutProductsThatCountAsZero) {
     using P = TypeParam;
     const P p = Make<P>({{{0}, 1.0}, {{1}, 0.5}});
-    EXPECT_EQ(Terms(p.Scaled(1.5e-10)), (Table<P>{{{0}, 1.5e-10}}));
-    EXPECT_TRUE(Make<P>({{{0}, 1e-6}}).Scaled(1e-5).empty());
+    EXPECT_EQ(Terms((p * 1.5e-10)), (Table<P>{{{0}, 1.5e-10}}));
+    EXPECT_TRUE((Make<P>({{{0}, 1e-6}}) * 1e-5).empty());
 }
 
 TYPED_TEST(RealPoly, InPlaceScalarProductSkipsTheZeroTest) {
@@ -590,28 +590,28 @@ TYPED_TEST(IntPoly, InPlaceScalarProduct) {
 
 // ---------------------------------------------------------------- division
 
-TYPED_TEST(PolyKinds, DividedIsAlwaysReal) {
+TYPED_TEST(PolyKinds, DivisionIsAlwaysReal) {
     using P = TypeParam;
     using Real = typename P::Traits::Real;
     const P p = Make<P>({{{0}, 3}, {{1}, -2}, {{2}, 1}}, 'y');
 
-    const auto half = p.Divided(2.0);
+    const auto half = (p / 2.0);
     static_assert(std::is_same_v<std::decay_t<decltype(half)>, Real>);
     EXPECT_EQ(Terms(half), (Table<Real>{{{0}, 1.5}, {{1}, -1.0}, {{2}, 0.5}}));
     EXPECT_EQ(half.symbol, KindInfo<P>::letter);
 
     // Quotients that count as zero are left out.
-    EXPECT_EQ(Terms(p.Divided(1.5e10)), (Table<Real>{{{0}, 3.0 / 1.5e10}, {{1}, -2.0 / 1.5e10}}));
+    EXPECT_EQ(Terms((p / 1.5e10)), (Table<Real>{{{0}, 3.0 / 1.5e10}, {{1}, -2.0 / 1.5e10}}));
 
-    const auto by_zero = p.Divided(0.0);
+    const auto by_zero = (p / 0.0);
     EXPECT_EQ(Terms(by_zero), (Table<Real>{{{0}, kInf}, {{1}, -kInf}, {{2}, kInf}}));
 
-    const auto by_nan = p.Divided(kNaN);
+    const auto by_nan = (p / kNaN);
     ASSERT_EQ(by_nan.size(), 3u);
     for (const auto& [m, c] : by_nan.terms) EXPECT_TRUE(std::isnan(c));
 }
 
-TYPED_TEST(RealPoly, DivideInPlaceErasesVanishingTermsAndDividesTheRestOnce) {
+TYPED_TEST(RealPoly, InPlaceDivisionErasesVanishingTermsAndDividesTheRestOnce) {
     using P = TypeParam;
     // Many sizes and erasure patterns, so that erasures shift entries of the
     // open-addressing map across the end of its bucket array too.
@@ -629,18 +629,18 @@ TYPED_TEST(RealPoly, DivideInPlaceErasesVanishingTermsAndDividesTheRestOnce) {
                     expected.emplace(Indices(key.begin(), key.end()), (i + 1.0) / 1000.0);
                 }
             }
-            p.DivideInPlace(1000.0);
+            (p /= 1000.0);
             ASSERT_EQ(Terms(p), expected) << n << " terms, every " << period << "th vanishing";
             EXPECT_EQ(p.symbol, 'y');
         }
     }
 
     P by_zero = Make<P>({{{0}, 2.0}, {{1}, -2.0}});
-    by_zero.DivideInPlace(0.0);
+    (by_zero /= 0.0);
     EXPECT_EQ(Terms(by_zero), (Table<P>{{{0}, kInf}, {{1}, -kInf}}));
 }
 
-TYPED_TEST(IntPoly, FloorDividedTruncatesTowardZero) {
+TYPED_TEST(IntPoly, FloorDivTruncatesTowardZero) {
     using P = TypeParam;
     struct Case {
         int c, d, quotient;  // quotient 0: the term is left out
@@ -660,7 +660,7 @@ TYPED_TEST(IntPoly, FloorDividedTruncatesTowardZero) {
         SCOPED_TRACE(std::to_string(c.c) + " / " + std::to_string(c.d));
         // The constant d always divides to 1 and stays.
         const P p = Make<P>({{{0}, c.c}, {{}, c.d}}, 'y');
-        const P r = p.FloorDivided(c.d);
+        const P r = FloorDiv(p, c.d);
         Table<P> expected{{{}, 1}};
         if (c.quotient != 0) expected.emplace(Indices{0}, c.quotient);
         EXPECT_EQ(Terms(r), expected);
@@ -668,12 +668,12 @@ TYPED_TEST(IntPoly, FloorDividedTruncatesTowardZero) {
     }
 }
 
-TYPED_TEST(IntPoly, FloorDividedByZeroThrows) {
+TYPED_TEST(IntPoly, FloorDivByZeroThrows) {
     using P = TypeParam;
     const P p = Make<P>({{{0}, 7}});
-    ExpectThrowMessage<tarvok::DivisionByZero>([&] { (void)p.FloorDivided(0); },
+    ExpectThrowMessage<tarvok::DivisionByZero>([&] { (void)FloorDiv(p, 0); },
                                                "integer division or modulo by zero");
-    EXPECT_THROW((void)P().FloorDivided(0), tarvok::DivisionByZero);
+    EXPECT_THROW((void)FloorDiv(P(), 0), tarvok::DivisionByZero);
     EXPECT_THROW((void)tarvok::coef::FloorDiv(5, 0), tarvok::DivisionByZero);
     EXPECT_EQ(Terms(p), (Table<P>{{{0}, 7}}));
 }
@@ -727,23 +727,23 @@ TYPED_TEST(PolyKinds, Power) {
     const P p = Make<P>({{{0}, 1}, {{1}, 1}}, 'y');
 
     for (const P& base : {p, P()}) {
-        const P zeroth = base.Pow(0);
+        const P zeroth = pow(base, 0);
         EXPECT_EQ(Terms(zeroth), (Table<P>{{{}, 1}}));
         EXPECT_EQ(zeroth.symbol, KindInfo<P>::letter);
     }
 
-    const P first = p.Pow(1);
+    const P first = pow(p, 1);
     EXPECT_EQ(Terms(first), Terms(p));
     EXPECT_EQ(first.symbol, 'y');
 
-    const P third = p.Pow(3);
+    const P third = pow(p, 3);
     if constexpr (P::is_binary) {
         EXPECT_EQ(Terms(third), (Table<P>{{{0}, 1}, {{1}, 1}, {{0, 1}, 6}}));
     } else {
         EXPECT_EQ(Terms(third), (Table<P>{{{0}, 4}, {{1}, 4}}));
     }
     EXPECT_EQ(third.symbol, 'y');
-    EXPECT_TRUE(P().Pow(4).empty());
+    EXPECT_TRUE(pow(P(), 4).empty());
 }
 
 // ================================================================= 32-bit wraparound
@@ -772,13 +772,13 @@ TYPED_TEST(IntPoly, CoefficientsWrapAround) {
 
     EXPECT_EQ(Terms(Make<P>({{{1}, INT_MAX}}) + Make<P>({{{1}, INT_MAX}})), (Table<P>{{{1}, -2}}));
     EXPECT_EQ(Terms(-Make<P>({{{1}, INT_MIN}})), (Table<P>{{{1}, INT_MIN}}));
-    EXPECT_EQ(Terms(Make<P>({{{1}, INT_MIN}}).ComplementFrom(0)), (Table<P>{{{1}, INT_MIN}}));
+    EXPECT_EQ(Terms((0 - Make<P>({{{1}, INT_MIN}}))), (Table<P>{{{1}, INT_MIN}}));
 
     // Products that wrap to 0 leave nothing behind.
     const P big = Make<P>({{{0}, 65536}, {{1}, 1}});
     EXPECT_EQ(Terms(big * Make<P>({{{2}, 65536}})), (Table<P>{{{1, 2}, 65536}}));
-    EXPECT_EQ(Terms(big.Scaled(65536)), (Table<P>{{{1}, 65536}}));
-    EXPECT_TRUE(Make<P>({{{0}, 65536}}).Pow(2).empty());
+    EXPECT_EQ(Terms((big * 65536)), (Table<P>{{{1}, 65536}}));
+    EXPECT_TRUE(pow(Make<P>({{{0}, 65536}}), 2).empty());
 }
 
 TYPED_TEST(IntPoly, InPlaceProductThatWrapsToZeroStoresNoZero) {
@@ -873,14 +873,14 @@ TYPED_TEST(BinaryLogic, Identities) {
     using P = TypeParam;
     const P x = Make<P>({{{0}, 1}});
     const P one(1);
-    EXPECT_EQ(Terms(x.Or(x)), Terms(x));
-    EXPECT_TRUE(x.Xor(x).empty());
-    EXPECT_EQ(Terms(x.ComplementFrom(1).ComplementFrom(1)), Terms(x));
-    EXPECT_EQ(Terms(one.Or(x)), (Table<P>{{{}, 1}}));
-    EXPECT_EQ(Terms(one.Xor(x)), (Table<P>{{{}, 1}, {{0}, -1}}));
+    EXPECT_EQ(Terms((x | x)), Terms(x));
+    EXPECT_TRUE((x ^ x).empty());
+    EXPECT_EQ(Terms((1 - (1 - x))), Terms(x));
+    EXPECT_EQ(Terms((one | x)), (Table<P>{{{}, 1}}));
+    EXPECT_EQ(Terms((one ^ x)), (Table<P>{{{}, 1}, {{0}, -1}}));
 
     const P a = Make<P>({{{0, 1}, 2}, {{2}, -1}, {{}, 3}}, 'y');
-    for (const P& r : {P().Or(a), P().Xor(a), a.Or(P()), a.Xor(P())}) {
+    for (const P& r : {(P() | a), (P() ^ a), (a | P()), (a ^ P())}) {
         EXPECT_EQ(Terms(r), Terms(a));
         EXPECT_EQ(r.symbol, 'q');
     }
@@ -890,33 +890,33 @@ TYPED_TEST(BinaryLogic, TextForms) {
     using P = TypeParam;
     const P x = Make<P>({{{0}, 1}});
     const P y = Make<P>({{{1}, 1}});
-    EXPECT_EQ(Text(x.Or(y)), "- q_0 q_1 + q_0 + q_1");
-    EXPECT_EQ(Text(x.Xor(y)), "- 2 q_0 q_1 + q_0 + q_1");
-    EXPECT_EQ(Text(x.ComplementFrom(1)), "- q_0 + 1");
+    EXPECT_EQ(Text((x | y)), "- q_0 q_1 + q_0 + q_1");
+    EXPECT_EQ(Text((x ^ y)), "- 2 q_0 q_1 + q_0 + q_1");
+    EXPECT_EQ(Text((1 - x)), "- q_0 + 1");
 }
 
 TYPED_TEST(BinaryLogic, Letters) {
     using P = TypeParam;
     const P a = Make<P>({{{0}, 1}}, 'a');
     const P b = Make<P>({{{1}, 1}}, 'b');
-    EXPECT_EQ(a.Or(b).symbol, 'q');
-    EXPECT_EQ(a.Xor(b).symbol, 'q');
-    EXPECT_EQ(a.ComplementFrom(1).symbol, 'a');
+    EXPECT_EQ((a | b).symbol, 'q');
+    EXPECT_EQ((a ^ b).symbol, 'q');
+    EXPECT_EQ((1 - a).symbol, 'a');
     P or_target(a);
-    or_target.OrAssign(b);
+    (or_target |= b);
     EXPECT_EQ(or_target.symbol, 'a');
     P xor_target(a);
-    xor_target.XorAssign(b);
+    (xor_target ^= b);
     EXPECT_EQ(xor_target.symbol, 'a');
 }
 
 TYPED_TEST(BinaryLogic, InPlaceFormsReadTheValueBeforeTheChange) {
     using P = TypeParam;
     P a = Make<P>({{{0}, 1}});
-    a.OrAssign(a);
+    (a |= a);
     EXPECT_EQ(Terms(a), (Table<P>{{{0}, 1}}));
     P b = Make<P>({{{0}, 1}});
-    b.XorAssign(b);
+    (b ^= b);
     EXPECT_TRUE(b.empty());
 }
 
@@ -927,17 +927,17 @@ TYPED_TEST(BinaryLogic, TruthTables) {
     const P x0 = Make<P>({{{0}, 1}});
     const P x1 = Make<P>({{{1}, 1}});
     const P x2 = Make<P>({{{2}, 1}});
-    const std::vector<P> operands{P(), P(1), x0, x0 * x1, x1.Or(x2), x0.Xor(x2).ComplementFrom(1)};
+    const std::vector<P> operands{P(), P(1), x0, x0 * x1, (x1 | x2), (1 - (x0 ^ x2))};
     const auto assignments = Assignments(3, {0, 1});
     for (std::size_t i = 0; i < operands.size(); ++i) {
         for (std::size_t j = 0; j < operands.size(); ++j) {
             SCOPED_TRACE(Text(operands[i]) + " with " + Text(operands[j]));
             const P& a = operands[i];
             const P& b = operands[j];
-            const P o = a.Or(b), x = a.Xor(b), n = a.ComplementFrom(1);
+            const P o = (a | b), x = (a ^ b), n = (1 - a);
             P oa(a), xa(a);
-            oa.OrAssign(b);
-            xa.XorAssign(b);
+            (oa |= b);
+            (xa ^= b);
             EXPECT_TRUE(oa == o);
             EXPECT_TRUE(xa == x);
             for (const auto& v : assignments) {
@@ -953,7 +953,7 @@ TYPED_TEST(BinaryLogic, TruthTables) {
 TEST(BinaryLogicReal, SumsWithinToleranceAreRemoved) {
     // 1.5e-10 + 1.4 - 1.5e-10 * 1.4: the x0 coefficient ends at -6e-11.
     const BinaryPoly a = Make<BinaryPoly>({{{0}, 1.5e-10}});
-    const BinaryPoly r = a.Or(BinaryPoly(1.4));
+    const BinaryPoly r = (a | BinaryPoly(1.4));
     EXPECT_EQ(Terms(r), (Table<BinaryPoly>{{{}, 1.4}}));
 }
 

@@ -286,6 +286,9 @@ def test_decode_dict_shape_errors():
     for bad in ("2", 1.5, None):
         with pytest.raises(RuntimeError, match="^" + CAST_ERROR):
             decode_solution({0: 1}, (2, bad))
+    # Every item is converted before a negative one is refused.
+    with pytest.raises(RuntimeError, match="^" + CAST_ERROR):
+        decode_solution({0: 1}, (-1, 1.5))
 
 
 @pytest.mark.parametrize(
