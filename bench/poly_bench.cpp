@@ -2,6 +2,7 @@
 // directly on a hash map keyed by packed index pairs (the lower bound). After
 // the run, the ratio of every pair is printed.
 #include <benchmark/benchmark.h>
+#include <tsl/robin_map.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <tsl/robin_map.h>
 
 #include "core/poly.hpp"
 
@@ -106,7 +105,8 @@ void BM_EvaluateQuadratic_Baseline(benchmark::State& state) {
         double sum = 0;
         for (const auto& [key, c] : map) {
             const uint32_t i = static_cast<uint32_t>(key >> 32), j = static_cast<uint32_t>(key);
-            if (i >= values.size() || j >= values.size()) throw std::out_of_range("list size is too small");
+            if (i >= values.size() || j >= values.size())
+                throw std::out_of_range("list size is too small");
             sum += c * values[i] * values[j];
         }
         benchmark::DoNotOptimize(sum);

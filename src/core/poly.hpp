@@ -9,6 +9,8 @@
 // multiplies where the terms lie without a test.
 #pragma once
 
+#include <tsl/robin_map.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,8 +19,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <tsl/robin_map.h>
 
 #include "core/coefficient.hpp"
 #include "core/monomial.hpp"
@@ -78,7 +78,8 @@ public:
     }
 
     // Integer to real coefficients; the source letter is not carried over.
-    template <class C2, class = std::enable_if_t<std::is_same_v<C, double> && std::is_same_v<C2, int>>>
+    template <class C2,
+              class = std::enable_if_t<std::is_same_v<C, double> && std::is_same_v<C2, int>>>
     explicit Poly(const Poly<M, C2>& source) : Poly() {
         terms.reserve(source.size());
         for (const auto& [m, c] : source.terms) Accumulate(m, static_cast<double>(c));
@@ -91,7 +92,8 @@ public:
 
     // Converting assignment of real coefficients into an integer polynomial;
     // the target keeps its letter.
-    template <class C2, class = std::enable_if_t<std::is_same_v<C, int> && std::is_same_v<C2, double>>>
+    template <class C2,
+              class = std::enable_if_t<std::is_same_v<C, int> && std::is_same_v<C2, double>>>
     Poly& operator=(const Poly<M, C2>& source) {
         terms.clear();
         terms.reserve(source.size());
@@ -166,7 +168,8 @@ public:
     }
 
     // Real += integer polynomial of the same variable type.
-    template <class C2, class = std::enable_if_t<std::is_same_v<C, double> && std::is_same_v<C2, int>>>
+    template <class C2,
+              class = std::enable_if_t<std::is_same_v<C, double> && std::is_same_v<C2, int>>>
     Poly& operator+=(const Poly<M, C2>& other) {
         for (const auto& [m, c] : other.terms) Accumulate(m, static_cast<double>(c));
         return *this;
@@ -304,7 +307,8 @@ public:
         for (const auto& [m, a] : terms) {
             auto it = other.terms.find(m);
             if (it == other.terms.end()) return false;
-            if (!(std::fabs(static_cast<double>(it->second) - static_cast<double>(a)) <= kTolerance))
+            if (!(std::fabs(static_cast<double>(it->second) - static_cast<double>(a)) <=
+                  kTolerance))
                 return false;
         }
         return true;
@@ -356,7 +360,8 @@ bool operator!=(const Poly<M, C>& a, const Poly<M, C>& b) {
 // Sum: a new polynomial with the default letter, left terms first.
 template <class M, class C1, class C2>
 auto operator+(const Poly<M, C1>& a, const Poly<M, C2>& b) {
-    using C = std::conditional_t<std::is_same_v<C1, double> || std::is_same_v<C2, double>, double, int>;
+    using C =
+        std::conditional_t<std::is_same_v<C1, double> || std::is_same_v<C2, double>, double, int>;
     Poly<M, C> r;
     r.reserve(a.size() + b.size());
     for (const auto& [m, c] : a.terms) r.Accumulate(m, static_cast<C>(c));
@@ -395,7 +400,8 @@ Poly<M, double> operator-(const Poly<M, C1>& a, const Poly<M, C2>& b) {
 
 // Coefficient type of a result that mixes two coefficient types.
 template <class C1, class C2>
-using MixedCoef = std::conditional_t<std::is_same_v<C1, double> || std::is_same_v<C2, double>, double, int>;
+using MixedCoef =
+    std::conditional_t<std::is_same_v<C1, double> || std::is_same_v<C2, double>, double, int>;
 
 // Polynomial plus a number: a copy of the polynomial (letter included).
 template <class M, class C, class V, class = std::enable_if_t<std::is_arithmetic_v<V>>>

@@ -14,7 +14,8 @@ namespace detail {
 
 // Indices of a monomial written as text: plain decimal whatever the stream's
 // settings.
-inline void WriteIndices(std::ostream& os, char letter, const uint32_t* first, const uint32_t* last) {
+inline void WriteIndices(std::ostream& os, char letter, const uint32_t* first,
+                         const uint32_t* last) {
     char buf[16];
     bool leading = true;
     for (; first != last; ++first) {
@@ -48,7 +49,9 @@ public:
         spill_.push_back(v);
         ++size_;
     }
-    const uint32_t* begin() const { return size_ <= inline_.size() ? inline_.data() : spill_.data(); }
+    const uint32_t* begin() const {
+        return size_ <= inline_.size() ? inline_.data() : spill_.data();
+    }
     const uint32_t* end() const { return begin() + size_; }
     void clear() {
         size_ = 0;
@@ -72,7 +75,6 @@ std::ostream& operator<<(std::ostream& os, const Monomial<D>& m) {
     detail::WriteIndices(os, Monomial<D>::print_symbol, m.begin(), m.end());
     return os;
 }
-
 
 template <class M, class C>
 Poly<M, C> operator*(const Poly<M, C>& a, const Poly<M, C>& b) {
@@ -109,14 +111,6 @@ Poly<M, C> Poly<M, C>::TimesMonomial(const M& monomial) const {
     for (const auto& [m, c] : terms) r.Accumulate(m * monomial, c);
     return r;
 }
-
-
-
-
-
-
-
-
 
 template <class M, class C>
 C Poly<M, C>::Evaluate(const std::vector<int>& values) const {

@@ -18,20 +18,20 @@ std::pair<QuboMatrix<C>, C> PolyToTriangularMatrix(const Poly<Binary, C>& poly, 
     C constant = C(0);
     for (const auto& [m, c] : poly.terms) {
         switch (m.degree()) {
-        case 0:
-            constant = coef::Add(constant, c);
-            break;
-        case 1:
-        case 2: {
-            const std::size_t i = m[0];
-            const std::size_t j = m.back();
-            if (j >= n) throw std::out_of_range("variable index out of range of the matrix");
-            C& cell = matrix.at(i, j);
-            cell = coef::Add(cell, c);
-            break;
-        }
-        default:
-            throw std::invalid_argument("argument poly must be quadratic equation");
+            case 0:
+                constant = coef::Add(constant, c);
+                break;
+            case 1:
+            case 2: {
+                const std::size_t i = m[0];
+                const std::size_t j = m.back();
+                if (j >= n) throw std::out_of_range("variable index out of range of the matrix");
+                C& cell = matrix.at(i, j);
+                cell = coef::Add(cell, c);
+                break;
+            }
+            default:
+                throw std::invalid_argument("argument poly must be quadratic equation");
         }
     }
     return {matrix, constant};

@@ -21,11 +21,13 @@ public:
     explicit QuboMatrix(std::size_t n) : n_(n), data_(PackedLength(n), T(0)) {}
 
     // Integer to real elements, same size and values.
-    template <class U, class = std::enable_if_t<std::is_same_v<T, double> && std::is_same_v<U, int>>>
+    template <class U,
+              class = std::enable_if_t<std::is_same_v<T, double> && std::is_same_v<U, int>>>
     explicit QuboMatrix(const QuboMatrix<U>& source) : QuboMatrix(source.size1()) {
         if (size1() != source.size1() || size2() != source.size2())
             throw std::invalid_argument("matrix size is not the same");
-        for (std::size_t k = 0; k < data_.size(); ++k) data_[k] = static_cast<double>(source.data()[k]);
+        for (std::size_t k = 0; k < data_.size(); ++k)
+            data_[k] = static_cast<double>(source.data()[k]);
     }
 
     std::size_t size1() const noexcept { return n_; }
@@ -38,7 +40,8 @@ public:
         QuboMatrix fresh(n);
         const std::size_t keep = n < n_ ? n : n_;
         for (std::size_t i = 0; i < keep; ++i)
-            for (std::size_t j = i; j < keep; ++j) fresh.data_[fresh.Offset(i, j)] = data_[Offset(i, j)];
+            for (std::size_t j = i; j < keep; ++j)
+                fresh.data_[fresh.Offset(i, j)] = data_[Offset(i, j)];
         *this = std::move(fresh);
     }
 

@@ -9,7 +9,8 @@ namespace {
 // One kind's array step. Its list forms follow the kind's array classes in
 // the overload order of the folds.
 template <class M, class C>
-void DeclarePolyArrays(py::module_& module, py::module_& /*constraint*/, const std::string& /*name*/) {
+void DeclarePolyArrays(py::module_& module, py::module_& /*constraint*/,
+                       const std::string& /*name*/) {
     DeclareListForms<M, C>(module);
 }
 

@@ -1,9 +1,9 @@
 // The declaration steps that module initialisation runs, in its order.
 #pragma once
 
-#include <string>
-
 #include <pybind11/pybind11.h>
+
+#include <string>
 
 #include "core/poly.hpp"
 

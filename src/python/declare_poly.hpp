@@ -13,15 +13,15 @@
 //    kinds only; the real kinds declare it and refuse).
 #pragma once
 
+#include <pybind11/operators.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
 #include <sstream>
 #include <string>
 #include <typeinfo>
 #include <variant>
 #include <vector>
-
-#include <pybind11/operators.h>
-#include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
 #include "client/docstring_table.hpp"
 #include "core/poly.hpp"
@@ -150,11 +150,14 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
 
     client::DocstringTable docs;
     for (const char* key :
-         {"__init__", "symbol", "__eq__", "__ne__", "__add__", "__radd__", "__sub__", "__rsub__", "__pos__",
-          "__neg__", "__mul__", "__rmul__", "__truediv__", "__floordiv__", "__pow__", "__iadd__", "__isub__",
-          "__imul__", "__itruediv__", "__ifloordiv__", "__ipow__", "change_variables", "count", "is_number",
-          "is_linear", "is_quadratic", "degree", "to_Ising", "to_Binary", "replace_all", "replace", "__repr__",
-          "__str__", "__int__", "__index__", "__float__"})
+         {"__init__",     "symbol",           "__eq__",      "__ne__",       "__add__",
+          "__radd__",     "__sub__",          "__rsub__",    "__pos__",      "__neg__",
+          "__mul__",      "__rmul__",         "__truediv__", "__floordiv__", "__pow__",
+          "__iadd__",     "__isub__",         "__imul__",    "__itruediv__", "__ifloordiv__",
+          "__ipow__",     "change_variables", "count",       "is_number",    "is_linear",
+          "is_quadratic", "degree",           "to_Ising",    "to_Binary",    "replace_all",
+          "replace",      "__repr__",         "__str__",     "__int__",      "__index__",
+          "__float__"})
         docs.Add(key, "", "no docstring");
     docs.Add("__class__", "no docstring");
     client::DocstringTable module_docs;
@@ -183,7 +186,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     // ---- construction and symbol ------------------------------------------
     cls.def(py::init<>(), doc("__init__").c_str())
         .def(py::init<const P&>(), doc("__init__").c_str())
-        .def(py::init([](const py::args& args) { return PolyFromArgs<M, C>(args); }), doc("__init__").c_str());
+        .def(py::init([](const py::args& args) { return PolyFromArgs<M, C>(args); }),
+             doc("__init__").c_str());
     {
         const std::string symbol_doc = doc("symbol");
         cls.def_property(
@@ -211,12 +215,17 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     };
     for (bool negate : {false, true}) {
         def_ops(
-            negate ? "__ne__" : "__eq__", [negate](const P& a, const P& b) { return a.Equals(b) != negate; },
+            negate ? "__ne__" : "__eq__",
+            [negate](const P& a, const P& b) { return a.Equals(b) != negate; },
             [negate](const P& a, double x) { return (a == x) != negate; },
             [negate](const P& a, Int k) { return (a == static_cast<double>(k.value)) != negate; },
             [negate](const P& a, const Partner& b) { return a.Equals(b) != negate; },
-            [negate](const P& a, const py::dict& d) { return a.Equals(SameKindFromDict<M, C>(d)) != negate; },
-            [negate, eq_object](const P& a, const py::object& o) { return eq_object(a, o) != negate; });
+            [negate](const P& a, const py::dict& d) {
+                return a.Equals(SameKindFromDict<M, C>(d)) != negate;
+            },
+            [negate, eq_object](const P& a, const py::object& o) {
+                return eq_object(a, o) != negate;
+            });
     }
 
     // ---- operands shared by the plain and the in-place operators -------------
@@ -268,7 +277,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     def_ops(
         "__sub__", [](const P& a, const P& b) { return a - b; },
         [add_scalar](const P& a, double x) { return add_scalar(a, -x); },
-        [minus_int](const P& a, Int k) { return minus_int(a, k.value); }, minus_partner, minus_dict, minus_object);
+        [minus_int](const P& a, Int k) { return minus_int(a, k.value); }, minus_partner, minus_dict,
+        minus_object);
     def_ops(
         "__rsub__",
         [](const P& a, double x) {
@@ -284,16 +294,21 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             return r;
         },
         [](const P& a, const py::dict& d) {
-            return std::visit([&](const auto& x) { return py::cast(PolyMinus(x, a)); }, FromDict<M>(d));
+            return std::visit([&](const auto& x) { return py::cast(PolyMinus(x, a)); },
+                              FromDict<M>(d));
         },
-        [](const P& a, const py::object& o) { return TermMinus(TermCaster<M>::Load(o, CoefReader::Mixed), a); });
+        [](const P& a, const py::object& o) {
+            return TermMinus(TermCaster<M>::Load(o, CoefReader::Mixed), a);
+        });
 
     // ---- sign, products, division, power --------------------------------------
     def_ops("__pos__", [](P& a) -> P& { return a; });
     def_ops("__neg__", [](const P& a) { return -a; });
     def_ops(
-        "__mul__", [](const P& a, const P& b) { return a * b; }, [scaled](const P& a, double x) { return scaled(a, x); },
-        [scaled](const P& a, Int k) { return scaled(a, k.value); }, times_partner, times_dict, times_object);
+        "__mul__", [](const P& a, const P& b) { return a * b; },
+        [scaled](const P& a, double x) { return scaled(a, x); },
+        [scaled](const P& a, Int k) { return scaled(a, k.value); }, times_partner, times_dict,
+        times_object);
     def_ops(
         "__rmul__", [scaled](const P& a, double x) { return scaled(a, x); },
         [scaled](const P& a, int k) { return scaled(a, k); },
@@ -313,7 +328,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         if (n < 0) throw std::invalid_argument("exponent value must be greater than or equal to 0");
         return static_cast<uint64_t>(n);
     };
-    def_ops("__pow__", [checked_exponent](const P& a, int n) { return pow(a, checked_exponent(n)); });
+    def_ops("__pow__",
+            [checked_exponent](const P& a, int n) { return pow(a, checked_exponent(n)); });
 
     // ---- in-place arithmetic ---------------------------------------------------
     // Same object: the receiver changes and is returned. New object: the value of
@@ -322,33 +338,37 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     // the real kinds the float overload, for the integer kinds the int overload.
     auto own_then_other = [](auto own_fn, auto other_fn) {
         if constexpr (is_int) {
-            return std::make_pair([own_fn](P& a, Int k) -> P& { return own_fn(a, k.value); }, other_fn);
+            return std::make_pair([own_fn](P& a, Int k) -> P& { return own_fn(a, k.value); },
+                                  other_fn);
         } else {
-            return std::make_pair(own_fn, [other_fn](const P& a, Int k) { return other_fn(a, k.value); });
+            return std::make_pair(own_fn,
+                                  [other_fn](const P& a, Int k) { return other_fn(a, k.value); });
         }
     };
-    auto iadd_scalars = own_then_other([](P& a, Own x) -> P& { return a.AddConstant(x); },
-                                       [add_scalar](const P& a, Other x) { return add_scalar(a, x); });
-    auto isub_scalars = own_then_other([](P& a, Own x) -> P& { return a.AddConstant(coef::Neg(x)); },
-                                       [add_scalar, minus_int](const P& a, Other x) {
-                                           if constexpr (is_int) {
-                                               return add_scalar(a, -x);
-                                           } else {
-                                               return minus_int(a, x);
-                                           }
-                                       });
+    auto iadd_scalars =
+        own_then_other([](P& a, Own x) -> P& { return a.AddConstant(x); },
+                       [add_scalar](const P& a, Other x) { return add_scalar(a, x); });
+    auto isub_scalars =
+        own_then_other([](P& a, Own x) -> P& { return a.AddConstant(coef::Neg(x)); },
+                       [add_scalar, minus_int](const P& a, Other x) {
+                           if constexpr (is_int) {
+                               return add_scalar(a, -x);
+                           } else {
+                               return minus_int(a, x);
+                           }
+                       });
     auto imul_scalars = own_then_other([](P& a, Own x) -> P& { return a *= x; },
                                        [scaled](const P& a, Other x) { return scaled(a, x); });
 
     def_ops(
-        "__iadd__", [](P& a, const P& b) -> P& { return a += b; }, iadd_scalars.first, iadd_scalars.second,
-        plus_partner, plus_dict, plus_object);
+        "__iadd__", [](P& a, const P& b) -> P& { return a += b; }, iadd_scalars.first,
+        iadd_scalars.second, plus_partner, plus_dict, plus_object);
     def_ops(
-        "__isub__", [](P& a, const P& b) -> P& { return a -= b; }, isub_scalars.first, isub_scalars.second,
-        minus_partner, minus_dict, minus_object);
+        "__isub__", [](P& a, const P& b) -> P& { return a -= b; }, isub_scalars.first,
+        isub_scalars.second, minus_partner, minus_dict, minus_object);
     def_ops(
-        "__imul__", [](P& a, const P& b) -> P& { return a *= b; }, imul_scalars.first, imul_scalars.second,
-        times_partner, times_dict, times_object);
+        "__imul__", [](P& a, const P& b) -> P& { return a *= b; }, imul_scalars.first,
+        imul_scalars.second, times_partner, times_dict, times_object);
     def_ops("__itruediv__", [](P& a, double d) {
         if constexpr (is_int) {
             return a / d;  // new real object, receiver untouched
@@ -378,11 +398,14 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         auto and_bool = [](const P& a, bool b) { return b ? P(a) : P(); };
         auto or_bool = [](const P& a, bool b) { return b ? P(1) : P(a); };
         auto xor_bool = [](const P& a, bool b) { return b ? C(1) - a : P(a); };
-        def_ops("__and__", [](const P& a, const P& b) { return a * b; }, and_bool);
+        def_ops(
+            "__and__", [](const P& a, const P& b) { return a * b; }, and_bool);
         def_ops("__rand__", and_bool);
-        def_ops("__or__", [](const P& a, const P& b) { return a | b; }, or_bool);
+        def_ops(
+            "__or__", [](const P& a, const P& b) { return a | b; }, or_bool);
         def_ops("__ror__", or_bool);
-        def_ops("__xor__", [](const P& a, const P& b) { return a ^ b; }, xor_bool);
+        def_ops(
+            "__xor__", [](const P& a, const P& b) { return a ^ b; }, xor_bool);
         def_ops("__rxor__", xor_bool);
         def_ops(
             "__iand__", [](P& a, const P& b) -> P& { return a *= b; },
@@ -432,13 +455,20 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             },
             doc("change_variables").c_str());
 
-    cls.def("count", [](const P& a) { return a.size(); }, doc("count").c_str())
-        .def("is_number", [](const P& a) { return a.IsNumber(); }, doc("is_number").c_str())
-        .def("is_linear", [](const P& a) { return a.Degree() <= 1; }, doc("is_linear").c_str())
-        .def("is_quadratic", [](const P& a) { return a.Degree() <= 2; }, doc("is_quadratic").c_str())
-        .def("degree", [](const P& a) { return a.Degree(); }, doc("degree").c_str())
-        .def("constant", [](const P& a) { return a.constant(); }, doc("constant").c_str())
-        .def("max_index", [](const P& a) { return a.MaxIndex(); }, doc("max_index").c_str());
+    cls.def(
+           "count", [](const P& a) { return a.size(); }, doc("count").c_str())
+        .def(
+            "is_number", [](const P& a) { return a.IsNumber(); }, doc("is_number").c_str())
+        .def(
+            "is_linear", [](const P& a) { return a.Degree() <= 1; }, doc("is_linear").c_str())
+        .def(
+            "is_quadratic", [](const P& a) { return a.Degree() <= 2; }, doc("is_quadratic").c_str())
+        .def(
+            "degree", [](const P& a) { return a.Degree(); }, doc("degree").c_str())
+        .def(
+            "constant", [](const P& a) { return a.constant(); }, doc("constant").c_str())
+        .def(
+            "max_index", [](const P& a) { return a.MaxIndex(); }, doc("max_index").c_str());
 
     cls.def(
            "to_Ising",
@@ -464,7 +494,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             py::arg("ascending") = true, doc("to_Binary").c_str());
 
     auto decode_list = [](const P& a, const std::vector<int>& values, int fallback) {
-        return EvaluateWith(a, [&](uint32_t i) { return i < values.size() ? values[i] : fallback; });
+        return EvaluateWith(a,
+                            [&](uint32_t i) { return i < values.size() ? values[i] : fallback; });
     };
     auto decode_dict = [](const P& a, const ValueMap& values, int fallback) {
         return EvaluateWith(a, [&](uint32_t i) {
@@ -492,7 +523,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         }
     }
     cls.def(
-        "replace", [](const P& a, const ValueMap& values) { return a.Replace(ToIndexValueMap(values)); },
+        "replace",
+        [](const P& a, const ValueMap& values) { return a.Replace(ToIndexValueMap(values)); },
         py::arg("dict"), doc("replace").c_str());
 
     // ---- text, numbers, dict -------------------------------------------------------
@@ -501,7 +533,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         .def("__int__", &IntValue<M, C>, doc("__int__").c_str())
         .def("__index__", &IntValue<M, C>, doc("__index__").c_str())
         .def(
-            "__float__", [](const P& a) { return static_cast<double>(NumberValue(a)); }, doc("__float__").c_str())
+            "__float__", [](const P& a) { return static_cast<double>(NumberValue(a)); },
+            doc("__float__").c_str())
         .def("asdict", [](const P& a) {
             py::dict d;
             for (const auto& [m, c] : a.terms) {
@@ -517,7 +550,8 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
 
     // ---- module function replace_all: every variable must be covered ---------------
     module.def(
-        "replace_all", [](const P& a, const std::vector<int>& values) { return a.Evaluate(values); },
+        "replace_all",
+        [](const P& a, const std::vector<int>& values) { return a.Evaluate(values); },
         module_docs.Get("replace_all").c_str());
     module.def("replace_all", [](const P& a, const ValueMap& values) {
         return EvaluateWith(a, [&](uint32_t i) {

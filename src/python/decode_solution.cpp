@@ -1,12 +1,12 @@
 // decode_solution: a solution {index: value} as an int32 numpy array, or
 // substituted into every item of a nested list.
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <vector>
-
-#include <pybind11/numpy.h>
-#include <pybind11/stl.h>
 
 #include "python/declare.hpp"
 

@@ -9,11 +9,11 @@
 // Each fold only supplies its start value, its step and its final combination.
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <pybind11/pybind11.h>
 
 #include "core/poly.hpp"
 #include "python/declare.hpp"
@@ -35,7 +35,8 @@ public:
     }
     uint64_t size() const noexcept { return count_; }
     uint32_t operator[](uint64_t k) const noexcept {
-        return static_cast<uint32_t>(static_cast<int64_t>(start_) + static_cast<int64_t>(k) * step_);
+        return static_cast<uint32_t>(static_cast<int64_t>(start_) +
+                                     static_cast<int64_t>(k) * step_);
     }
 
 private:
@@ -229,7 +230,8 @@ P PairSumOfProducts(const Seq& values, const py::function& func) {
 // second: start and start + step for a range (even outside it), the first two
 // items of an iterable.
 template <class Seq>
-py::object RunPairSum(const Seq& values, uint32_t probe0, uint32_t probe1, const py::function& func) {
+py::object RunPairSum(const Seq& values, uint32_t probe0, uint32_t probe1,
+                      const py::function& func) {
     const std::string name = CallableName(func);
     if (auto kind = KindFromName(name)) {
         return Dispatch(*kind, [&](auto tag) {
@@ -245,11 +247,13 @@ py::object RunPairSum(const Seq& values, uint32_t probe0, uint32_t probe1, const
     probe = py::object();
     return Dispatch(*kind, [&](auto tag) {
         using P = typename decltype(tag)::PolyType;
-        return py::cast(arity == 1 ? PairSumOfProducts<P>(values, func) : PairSumOfCalls<P>(values, func));
+        return py::cast(arity == 1 ? PairSumOfProducts<P>(values, func)
+                                   : PairSumOfCalls<P>(values, func));
     });
 }
 
-inline py::object PairSumRange(int32_t start, int32_t stop, int32_t step, const py::function& func) {
+inline py::object PairSumRange(int32_t start, int32_t stop, int32_t step,
+                               const py::function& func) {
     const IndexRange range(start, stop, step);
     const uint32_t second = static_cast<uint32_t>(static_cast<int64_t>(start) + step);
     return RunPairSum(range, static_cast<uint32_t>(start), second, func);

@@ -6,11 +6,11 @@
 // and then `Dispatch`es to a generic lambda that receives a `KindTag<M, C>`.
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <pybind11/pybind11.h>
 
 #include "core/poly.hpp"
 
@@ -49,14 +49,14 @@ decltype(auto) Dispatch(Kind kind, F&& f) {
         return f(KindTag<Binary, double>{});
     } else {
         switch (kind) {
-        case Kind::Binary:
-            return f(KindTag<Binary, double>{});
-        case Kind::BinaryInt:
-            return f(KindTag<Binary, int>{});
-        case Kind::Ising:
-            return f(KindTag<Ising, double>{});
-        default:
-            return f(KindTag<Ising, int>{});
+            case Kind::Binary:
+                return f(KindTag<Binary, double>{});
+            case Kind::BinaryInt:
+                return f(KindTag<Binary, int>{});
+            case Kind::Ising:
+                return f(KindTag<Ising, double>{});
+            default:
+                return f(KindTag<Ising, int>{});
         }
     }
 }

@@ -1,9 +1,9 @@
 // Declarations of the module-level folds. Each declaration appends an overload
 // after those that the name already has, so the order of the calls here and of
 // the declaration steps fixes which overload a call reaches.
-#include "python/folds.hpp"
-
 #include <pybind11/stl.h>
+
+#include "python/folds.hpp"
 
 namespace tarvok::python {
 
@@ -11,11 +11,15 @@ namespace {
 
 template <class Fold>
 void DeclareCallableForms(py::module_& module, const char* name) {
-    module.def(name, [](int32_t stop, const py::function& func) { return FoldRange<Fold>(0, stop, 1, func); },
-               py::arg("stop"), py::arg("func"));
     module.def(
         name,
-        [](int32_t start, int32_t stop, const py::function& func) { return FoldRange<Fold>(start, stop, 1, func); },
+        [](int32_t stop, const py::function& func) { return FoldRange<Fold>(0, stop, 1, func); },
+        py::arg("stop"), py::arg("func"));
+    module.def(
+        name,
+        [](int32_t start, int32_t stop, const py::function& func) {
+            return FoldRange<Fold>(start, stop, 1, func);
+        },
         py::arg("start"), py::arg("stop"), py::arg("func"));
     module.def(
         name,
@@ -24,16 +28,23 @@ void DeclareCallableForms(py::module_& module, const char* name) {
         },
         py::arg("start"), py::arg("stop"), py::arg("step"), py::arg("func"));
     module.def(
-        name, [](const py::iterable& iterable, const py::function& func) { return FoldIterable<Fold>(iterable, func); },
+        name,
+        [](const py::iterable& iterable, const py::function& func) {
+            return FoldIterable<Fold>(iterable, func);
+        },
         py::arg("iterable"), py::arg("func"));
 }
 
 void DeclarePairSumForms(py::module_& module) {
-    module.def("pair_sum", [](int32_t stop, const py::function& func) { return PairSumRange(0, stop, 1, func); },
-               py::arg("stop"), py::arg("func"));
     module.def(
         "pair_sum",
-        [](int32_t start, int32_t stop, const py::function& func) { return PairSumRange(start, stop, 1, func); },
+        [](int32_t stop, const py::function& func) { return PairSumRange(0, stop, 1, func); },
+        py::arg("stop"), py::arg("func"));
+    module.def(
+        "pair_sum",
+        [](int32_t start, int32_t stop, const py::function& func) {
+            return PairSumRange(start, stop, 1, func);
+        },
         py::arg("start"), py::arg("stop"), py::arg("func"));
     module.def(
         "pair_sum",
@@ -42,7 +53,10 @@ void DeclarePairSumForms(py::module_& module) {
         },
         py::arg("start"), py::arg("stop"), py::arg("step"), py::arg("func"));
     module.def(
-        "pair_sum", [](const py::iterable& iterable, const py::function& func) { return PairSumIterable(iterable, func); },
+        "pair_sum",
+        [](const py::iterable& iterable, const py::function& func) {
+            return PairSumIterable(iterable, func);
+        },
         py::arg("iterable"), py::arg("func"));
 }
 
@@ -60,17 +74,26 @@ void DeclareListFunctions(py::module_& module) {
 template <class M, class C>
 void DeclareListForms(py::module_& module) {
     using P = Poly<M, C>;
-    module.def("sum_poly", [](const std::vector<P>& list) { return FoldList<SumFold>(list); }, py::arg("list"));
-    module.def("pair_sum", [](const std::vector<P>& list) { return PairSumList(list); }, py::arg("list"));
-    module.def("product", [](const std::vector<P>& list) { return FoldList<ProductFold>(list); }, py::arg("list"));
+    module.def(
+        "sum_poly", [](const std::vector<P>& list) { return FoldList<SumFold>(list); },
+        py::arg("list"));
+    module.def(
+        "pair_sum", [](const std::vector<P>& list) { return PairSumList(list); }, py::arg("list"));
+    module.def(
+        "product", [](const std::vector<P>& list) { return FoldList<ProductFold>(list); },
+        py::arg("list"));
     if constexpr (M::domain == Domain::Binary) {
-        module.def("union", [](const std::vector<P>& list) { return FoldList<UnionFold>(list); }, py::arg("list"));
         module.def(
-            "intersection", [](const std::vector<P>& list) { return FoldList<IntersectionFold>(list); },
+            "union", [](const std::vector<P>& list) { return FoldList<UnionFold>(list); },
+            py::arg("list"));
+        module.def(
+            "intersection",
+            [](const std::vector<P>& list) { return FoldList<IntersectionFold>(list); },
             py::arg("list"));
         module.def(
             "symmetric_difference",
-            [](const std::vector<P>& list) { return FoldList<SymmetricDifferenceFold>(list); }, py::arg("list"));
+            [](const std::vector<P>& list) { return FoldList<SymmetricDifferenceFold>(list); },
+            py::arg("list"));
     }
 }
 

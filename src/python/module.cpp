@@ -4,7 +4,6 @@
 // created (sum_poly, replace_all, ...), and pybind11 tries overloads in
 // registration order.
 #include <Python.h>
-
 #include <pybind11/pybind11.h>
 
 #include "python/declare.hpp"
@@ -51,13 +50,15 @@ void InitModule(py::module_& m) {
 }  // namespace tarvok::python
 
 extern "C" PYBIND11_EXPORT PyObject* PyInit_morvane() {
-    static const char* const compiled = PYBIND11_TOSTRING(PY_MAJOR_VERSION) "." PYBIND11_TOSTRING(PY_MINOR_VERSION);
+    static const char* const compiled =
+        PYBIND11_TOSTRING(PY_MAJOR_VERSION) "." PYBIND11_TOSTRING(PY_MINOR_VERSION);
     const char* runtime = Py_GetVersion();
     if (!tarvok::python::InterpreterVersionMatches(compiled, runtime)) {
-        PyErr_Format(PyExc_ImportError,
-                     "Python version mismatch: module was compiled for Python %s, but the interpreter "
-                     "version is incompatible: %s.",
-                     compiled, runtime);
+        PyErr_Format(
+            PyExc_ImportError,
+            "Python version mismatch: module was compiled for Python %s, but the interpreter "
+            "version is incompatible: %s.",
+            compiled, runtime);
         return nullptr;
     }
     static PyModuleDef definition;

@@ -9,14 +9,14 @@
 //    (the arithmetic operators, whose result kind follows the operand).
 #pragma once
 
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
-
-#include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
 #include "core/poly.hpp"
 
@@ -52,9 +52,9 @@ public:
         if (n == 1) return WithCoefficient(M(), Item(obj, 0), reader);
         if (n == 2) {
             py::object first = Item(obj, 0);
-            M monomial = IsSequence(first)
-                             ? (reader == CoefReader::Mixed ? IndicesOneByOne(first) : IndicesAsWhole(first))
-                             : M::Single(Index(first));
+            M monomial = IsSequence(first) ? (reader == CoefReader::Mixed ? IndicesOneByOne(first)
+                                                                          : IndicesAsWhole(first))
+                                           : M::Single(Index(first));
             return WithCoefficient(std::move(monomial), Item(obj, 1), reader);
         }
         std::vector<uint32_t> indices;

@@ -4,9 +4,9 @@
 // letter when it starts as a copy of the receiver of the same kind.
 #pragma once
 
-#include <variant>
-
 #include <pybind11/pybind11.h>
+
+#include <variant>
 
 #include "core/poly.hpp"
 #include "python/poly_caster.hpp"
@@ -61,7 +61,8 @@ template <class M, class C>
 py::object ProductWithTerm(const Poly<M, C>& p, const Term<M>& t) {
     auto build = [&](auto tag) {
         using R = std::remove_pointer_t<decltype(tag)>;
-        const R factor = std::is_same_v<R, int> ? static_cast<R>(t.int_value) : static_cast<R>(t.Real());
+        const R factor =
+            std::is_same_v<R, int> ? static_cast<R>(t.int_value) : static_cast<R>(t.Real());
         Poly<M, R> r;
         for (const auto& [m, c] : p.terms) {
             const R v = coef::Mul(static_cast<R>(c), factor);
