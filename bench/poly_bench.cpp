@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "array/einsum.hpp"
+#include "array/strided_array_impl.hpp"
 #include "core/poly.hpp"
 
 using namespace tarvok;
@@ -158,6 +160,59 @@ void BM_ToIsingCubic(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * p.size());
 }
 BENCHMARK(BM_ToIsingCubic)->Unit(benchmark::kMillisecond);
+
+// The travelling-salesman objective for 100 cities through einsum
+// "ij,ti,tj->" (distances, variables, variables one step later).
+constexpr int kCities = 100;
+
+std::vector<double> Distances() {
+    std::mt19937_64 rng(5);
+    std::uniform_int_distribution<int> dist(1, 99);
+    std::vector<double> d(kCities * kCities);
+    for (int i = 0; i < kCities; ++i)
+        for (int j = 0; j < kCities; ++j) d[i * kCities + j] = i == j ? 0 : dist(rng);
+    return d;
+}
+
+void BM_EinsumTsp(benchmark::State& state) {
+    const std::vector<double> d = Distances();
+    std::vector<BinaryPoly> dist, vars, next;
+    for (double v : d) dist.push_back(BinaryPoly(v));
+    for (int t = 0; t < kCities; ++t)
+        for (int i = 0; i < kCities; ++i) {
+            vars.push_back(BinaryPoly().AddTerm(Binary::Single(uint32_t(t * kCities + i))));
+            next.push_back(BinaryPoly().AddTerm(Binary::Single(uint32_t(((t + 1) % kCities) * kCities + i))));
+        }
+    const ArrayShape shape{kCities, kCities};
+    const StridedArray<BinaryPoly> a(shape, std::move(dist)), q(shape, std::move(vars)), qn(shape, std::move(next));
+    for (auto _ : state) {
+        auto r = Einsum<BinaryPoly>("ij,ti,tj->", {&a, &q, &qn});
+        benchmark::DoNotOptimize(r.size());
+    }
+}
+BENCHMARK(BM_EinsumTsp)->Unit(benchmark::kMillisecond);
+
+void BM_EinsumTsp_Baseline(benchmark::State& state) {
+    const std::vector<double> d = Distances();
+    for (auto _ : state) {
+        Baseline terms;
+        terms.max_load_factor(0.8f);
+        for (int t = 0; t < kCities; ++t) {
+            const int nt = (t + 1) % kCities;
+            for (int i = 0; i < kCities; ++i)
+                for (int j = 0; j < kCities; ++j) {
+                    const double c = d[i * kCities + j];
+                    if (std::fabs(c) <= 1e-10) continue;
+                    uint32_t x = uint32_t(t * kCities + i), y = uint32_t(nt * kCities + j);
+                    if (x > y) std::swap(x, y);
+                    auto [it, inserted] = terms.try_emplace(Pack(x, y), c);
+                    if (!inserted) it.value() += c;
+                }
+        }
+        benchmark::DoNotOptimize(terms.size());
+    }
+}
+BENCHMARK(BM_EinsumTsp_Baseline)->Unit(benchmark::kMillisecond);
 
 // Records the real time of every run so that pairs can be compared.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -21,7 +21,13 @@ void DeclareListFunctions(py::module_& module);
 
 void DeclareArray(py::module_& module, py::module_& constraint, const std::string& stem);
 
+// One kind's array class and its three view classes, their module-level
+// overloads and the kind's list forms.
+template <class M, class C>
+void DeclarePolyArrays(py::module_& module, py::module_& constraint, const std::string& name);
+
 // Steps of the array declaration.
+void DeclareEinsum(py::module_& module);
 void DeclareSymbolGenerator(py::module_& module, const std::string& stem);
 void DeclareDecodeSolution(py::module_& module);
 

@@ -991,8 +991,15 @@ def test_list_form_accepts_tuples_and_keyword(name, cls):
     ],
 )
 def test_list_form_refuses(name, make):
+    argument = make()
+    if name == "sum_poly" and isinstance(argument, str):
+        # A lone string reaches the Einstein-summation form of sum_poly, which
+        # finds no polynomial array among its (missing) operands.
+        with pytest.raises(RuntimeError, match="operand is not polynomial array"):
+            fold(name)(argument)
+        return
     with pytest.raises(TypeError):
-        fold(name)(make())
+        fold(name)(argument)
 
 
 @pytest.mark.parametrize("name", ["union", "intersection", "symmetric_difference"])
