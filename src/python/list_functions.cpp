@@ -5,6 +5,55 @@
 
 #include "python/folds.hpp"
 
+#include "array/strided_array.hpp"
+
+namespace tarvok::python {
+
+// The argument of a list form: a sequence of polynomials of one kind. Arrays
+// and views are sequences too, but they have their own overloads: an empty
+// array of another kind must not be taken here as an empty list, and reading
+// a view as a list must not leak its indexing errors.
+template <class P>
+struct PolyList {
+    std::vector<P> items;
+};
+
+namespace detail {
+
+template <class M, class C, int... L>
+bool IsArrayOfKind(py::handle obj, std::integer_sequence<int, L...>) {
+    return (py::isinstance<PolyArrayLevel<Poly<M, C>, L>>(obj) || ...);
+}
+
+inline bool IsAnyPolyArray(py::handle obj) {
+    const auto levels = std::integer_sequence<int, 0, 1, 2, 3>{};
+    return IsArrayOfKind<Binary, double>(obj, levels) || IsArrayOfKind<Binary, int>(obj, levels) ||
+           IsArrayOfKind<Ising, double>(obj, levels) || IsArrayOfKind<Ising, int>(obj, levels);
+}
+
+}  // namespace detail
+
+}  // namespace tarvok::python
+
+namespace pybind11::detail {
+template <class P>
+struct type_caster<tarvok::python::PolyList<P>> {
+    using Items = std::vector<P>;
+    PYBIND11_TYPE_CASTER(tarvok::python::PolyList<P>, make_caster<Items>::name);
+    bool load(handle src, bool convert) {
+        if (tarvok::python::detail::IsAnyPolyArray(src)) return false;
+        make_caster<Items> items;
+        try {
+            if (!items.load(src, convert)) return false;
+        } catch (const error_already_set&) {
+            return false;
+        }
+        value.items = cast_op<Items&&>(std::move(items));
+        return true;
+    }
+};
+}  // namespace pybind11::detail
+
 namespace tarvok::python {
 
 namespace {
@@ -75,24 +124,24 @@ template <class M, class C>
 void DeclareListForms(py::module_& module) {
     using P = Poly<M, C>;
     module.def(
-        "sum_poly", [](const std::vector<P>& list) { return FoldList<SumFold>(list); },
+        "sum_poly", [](const PolyList<P>& list) { return FoldList<SumFold>(list.items); },
         py::arg("list"));
     module.def(
-        "pair_sum", [](const std::vector<P>& list) { return PairSumList(list); }, py::arg("list"));
+        "pair_sum", [](const PolyList<P>& list) { return PairSumList(list.items); }, py::arg("list"));
     module.def(
-        "product", [](const std::vector<P>& list) { return FoldList<ProductFold>(list); },
+        "product", [](const PolyList<P>& list) { return FoldList<ProductFold>(list.items); },
         py::arg("list"));
     if constexpr (M::domain == Domain::Binary) {
         module.def(
-            "union", [](const std::vector<P>& list) { return FoldList<UnionFold>(list); },
+            "union", [](const PolyList<P>& list) { return FoldList<UnionFold>(list.items); },
             py::arg("list"));
         module.def(
             "intersection",
-            [](const std::vector<P>& list) { return FoldList<IntersectionFold>(list); },
+            [](const PolyList<P>& list) { return FoldList<IntersectionFold>(list.items); },
             py::arg("list"));
         module.def(
             "symmetric_difference",
-            [](const std::vector<P>& list) { return FoldList<SymmetricDifferenceFold>(list); },
+            [](const PolyList<P>& list) { return FoldList<SymmetricDifferenceFold>(list.items); },
             py::arg("list"));
     }
 }
