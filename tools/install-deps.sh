@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ ccache
   pybind11-dev python3-dev python3-numpy python3-pytest python3-hypothesis
   libxtensor-dev xtl-dev libcpp-httplib-dev libssl-dev zlib1g-dev rapidjson-dev
+  libbrotli-dev pkg-config openssl
   libboost-dev libboost-filesystem-dev robin-map-dev tao-pegtl-dev libhdf5-dev
   googletest libgtest-dev libbenchmark-dev
 )

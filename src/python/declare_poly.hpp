@@ -162,7 +162,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     docs.Add("__class__", "no docstring");
     client::DocstringTable module_docs;
     module_docs.Add("replace_all", "no docstring");
-    auto doc = [&docs](const char* key) { return docs.Get(key); };
+    auto doc = [&docs](const char* key) { return docs.Lookup(key); };
 
     py::class_<P> cls(module, name.c_str());
 
@@ -545,14 +545,14 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             return d;
         });
 
-    cls.attr("__doc__") = docs.Get("__class__");
+    cls.attr("__doc__") = docs.Lookup("__class__");
     cls.attr("__array_priority__") = 10;
 
     // ---- module function replace_all: every variable must be covered ---------------
     module.def(
         "replace_all",
         [](const P& a, const std::vector<int>& values) { return a.Evaluate(values); },
-        module_docs.Get("replace_all").c_str());
+        module_docs.Lookup("replace_all").c_str());
     module.def("replace_all", [](const P& a, const ValueMap& values) {
         return EvaluateWith(a, [&](uint32_t i) {
             auto it = values.find(i);

@@ -6,6 +6,7 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
+#include "client/python/property_binding.hpp"
 #include "python/declare.hpp"
 #include "python/version_check.hpp"
 
@@ -36,6 +37,9 @@ void RegisterExceptionTranslators() {
 
 void InitModule(py::module_& m) {
     RegisterExceptionTranslators();
+    // Warnings of code that knows no Python (the client framework) become
+    // Python warnings.
+    client::python::InstallPythonWarningSink();
     m.attr("__version__") = "0.11.1";
     py::module_ constraint = m.def_submodule("constraint");
     py::module_ client = m.def_submodule("client");
