@@ -37,7 +37,8 @@ run_python() {  # module-path test-files...
     /usr/bin/python3 -m pytest -q -p no:cacheprovider "$@"
 }
 cd "$root/tests/python"
-run_python "$asan/python" test_array_*.py test_binary_poly.py test_poly_kinds.py test_folds.py test_module.py
+run_python "$asan/python" test_array_*.py test_binary_poly.py test_poly_kinds.py test_folds.py \
+  test_module.py test_constraint*.py
 for test_file in test_client_*.py; do
   run_python "$asan/python:$asan/testclient" "$test_file"
 done

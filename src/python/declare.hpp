@@ -19,6 +19,24 @@ template <class M, class C>
 void DeclarePolyClass(py::module_& module, const std::string& name);
 void DeclareListFunctions(py::module_& module);
 
+void DeclareConstraint(py::module_& module, py::module_& constraint, const std::string& suffix);
+
+// One kind's constraint, term-reference, term and term-list classes, and the
+// kind's polynomial forms of the constraint factory functions.
+template <class M, class C>
+void DeclareConstraintKind(py::module_& module, const std::string& stem);
+template <class M, class C>
+void DeclarePolyConstraintFactories(py::module_& constraint);
+
+// The quadratization-method enum and the four quadratic-model classes.
+void DeclareQuadraticModel(py::module_& module, const std::string& stem);
+template <class M, class C>
+void DeclareQuadraticModelKind(py::module_& module, const std::string& name);
+
+// The four matrix classes (stem + suffix) and convert_to_matrix; the per-kind
+// parts of the step are one unit each.
+void DeclareMatrix(py::module_& module, const std::string& suffix);
+
 void DeclareArray(py::module_& module, py::module_& constraint, const std::string& stem);
 
 // One kind's array class and its three view classes, their module-level

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "array/einsum.hpp"
+#include "python/constraint_factories.hpp"
 #include "python/declare_array.hpp"
 
 namespace tarvok::python {
@@ -514,16 +515,23 @@ void DefineArrayMethods(py::module_& module, py::class_<PolyArrayLevel<P, Level>
 }
 
 template <class M, class C>
-void DeclarePolyArrays(py::module_& module, py::module_& /*constraint*/, const std::string& name) {
+void DeclarePolyArrays(py::module_& module, py::module_& constraint, const std::string& name) {
     using P = Poly<M, C>;
     py::class_<PolyArray<P>> array(module, name.c_str());
     py::class_<PolyArrayView1<P>> view1(module, (name + "View1").c_str());
     py::class_<PolyArrayView2<P>> view2(module, (name + "View2").c_str());
     py::class_<PolyArrayView3<P>> view3(module, (name + "View3").c_str());
+    // The constraint factories take the sum of the elements; each class
+    // chains its overloads right after its own declaration.
+    auto sum = [](const StridedArray<P>& a) { return SumAll<P>(a); };
     DefineArrayMethods<P, 0>(module, array);
+    DeclareConstraintFactories<P, PolyArrayLevel<P, 0>>(constraint, sum, false);
     DefineArrayMethods<P, 1>(module, view1);
+    DeclareConstraintFactories<P, PolyArrayLevel<P, 1>>(constraint, sum, false);
     DefineArrayMethods<P, 2>(module, view2);
+    DeclareConstraintFactories<P, PolyArrayLevel<P, 2>>(constraint, sum, false);
     DefineArrayMethods<P, 3>(module, view3);
+    DeclareConstraintFactories<P, PolyArrayLevel<P, 3>>(constraint, sum, false);
     DeclareListForms<M, C>(module);
 }
 

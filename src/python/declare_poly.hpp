@@ -24,8 +24,11 @@
 #include <vector>
 
 #include "client/docstring_table.hpp"
+#include "core/evaluate.hpp"
 #include "core/poly.hpp"
+#include "model/matrix.hpp"
 #include "python/kinds.hpp"
+#include "python/model_sources.hpp"
 #include "python/poly_caster.hpp"
 #include "python/poly_ops.hpp"
 
@@ -95,22 +98,6 @@ C NumberValue(const Poly<M, C>& p) {
 template <class M, class C>
 int IntValue(const Poly<M, C>& p) {
     return coef::To<int>(NumberValue(p));
-}
-
-// Evaluation where uncovered variables take a default value.
-template <class M, class C, class ValueOf>
-C EvaluateWith(const Poly<M, C>& p, ValueOf&& value_of) {
-    C sum = C(0);
-    for (const auto& [m, c] : p.terms) {
-        uint32_t product = 1;
-        for (uint32_t index : m) product *= static_cast<uint32_t>(value_of(index));
-        if constexpr (std::is_same_v<C, int>) {
-            sum = coef::Add(sum, coef::Mul(c, static_cast<int>(product)));
-        } else {
-            sum += c * static_cast<double>(static_cast<int>(product));
-        }
-    }
-    return sum;
 }
 
 template <class M, class C, class IndexOf>
@@ -236,6 +223,14 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     auto plus_object = [](const P& a, const py::object& o) {
         return SumWithTerm(a, TermCaster<M>::Load(o, CoefReader::Mixed));
     };
+    // Constraint sources make a model; the real kind wins when either side is real.
+    using OwnCon = Constraint<M, C>;
+    using OtherCon = Constraint<M, typename B::PartnerCoef>;
+    using OwnTerm = TermOf<M, C>;
+    using OtherTerm = TermOf<M, typename B::PartnerCoef>;
+    using OwnList = SharedTermList<M, C>;
+    using OtherList = SharedTermList<M, typename B::PartnerCoef>;
+    auto model_of = [](const P& a, const auto& source) { return SumToModel(a, source); };
     auto minus_partner = [](const P& a, const Partner& b) { return a - b; };
     auto minus_dict = [](const P& a, const py::dict& d) {
         return std::visit([&](const auto& x) { return py::cast(a - x); }, FromDict<M>(d));
@@ -266,10 +261,19 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     def_ops(
         "__add__", [](const P& a, const P& b) { return a + b; },
         [add_scalar](const P& a, double x) { return add_scalar(a, x); },
-        [](const P& a, Int k) { return a + k.value; }, plus_partner, plus_dict, plus_object);
+        [](const P& a, Int k) { return a + k.value; }, plus_partner,
+        [model_of](const P& a, const OwnCon& c) { return model_of(a, c); },
+        [model_of](const P& a, const OtherCon& c) { return model_of(a, c); },
+        [model_of](const P& a, const OwnTerm& t) { return model_of(a, t); },
+        [model_of](const P& a, const OtherTerm& t) { return model_of(a, t); },
+        [model_of](const P& a, const OwnList& l) { return model_of(a, l); },
+        [model_of](const P& a, const OtherList& l) { return model_of(a, l); }, plus_dict,
+        plus_object);
     def_ops(
         "__radd__", [add_scalar](const P& a, double x) { return add_scalar(a, x); },
         [](const P& a, int k) { return a + k; },
+        [model_of](const P& a, const OwnList& l) { return model_of(a, l); },
+        [model_of](const P& a, const OtherList& l) { return model_of(a, l); },
         [](const P& a, const py::dict& d) {
             return std::visit([&](const auto& x) { return py::cast(x + a); }, FromDict<M>(d));
         },
@@ -362,7 +366,10 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
 
     def_ops(
         "__iadd__", [](P& a, const P& b) -> P& { return a += b; }, iadd_scalars.first,
-        iadd_scalars.second, plus_partner, plus_dict, plus_object);
+        iadd_scalars.second, plus_partner,
+        [model_of](const P& a, const OwnCon& c) { return model_of(a, c); },
+        [model_of](const P& a, const OwnList& l) { return model_of(a, l); }, plus_dict,
+        plus_object);
     def_ops(
         "__isub__", [](P& a, const P& b) -> P& { return a -= b; }, isub_scalars.first,
         isub_scalars.second, minus_partner, minus_dict, minus_object);
@@ -469,6 +476,9 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             "constant", [](const P& a) { return a.constant(); }, doc("constant").c_str())
         .def(
             "max_index", [](const P& a) { return a.MaxIndex(); }, doc("max_index").c_str());
+    // The matrix of the polynomial's kind, sized by its largest variable index.
+    cls.def(
+        "to_Matrix", [](const P& a) { return PolyToTriangularMatrix(a); }, doc("to_Matrix").c_str());
 
     cls.def(
            "to_Ising",
@@ -494,18 +504,18 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
             py::arg("ascending") = true, doc("to_Binary").c_str());
 
     auto decode_list = [](const P& a, const std::vector<int>& values, int fallback) {
-        return EvaluateWith(a,
+        return EvaluateWithValues(a,
                             [&](uint32_t i) { return i < values.size() ? values[i] : fallback; });
     };
     auto decode_dict = [](const P& a, const ValueMap& values, int fallback) {
-        return EvaluateWith(a, [&](uint32_t i) {
+        return EvaluateWithValues(a, [&](uint32_t i) {
             auto it = values.find(i);
             return it == values.end() ? fallback : it->second;
         });
     };
     auto decode_call = [](const P& a, const py::function& f) {
         const P snapshot(a);  // the callable may change the receiver
-        return EvaluateWith(snapshot, [&](uint32_t i) { return CallForInt(f, i); });
+        return EvaluateWithValues(snapshot, [&](uint32_t i) { return CallForInt(f, i); });
     };
     for (const char* method : {"decode", "replace_all"}) {
         cls.def(method, decode_list, py::arg("list"), py::arg("default") = 1, doc(method).c_str())
@@ -554,7 +564,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
         [](const P& a, const std::vector<int>& values) { return a.Evaluate(values); },
         module_docs.Lookup("replace_all").c_str());
     module.def("replace_all", [](const P& a, const ValueMap& values) {
-        return EvaluateWith(a, [&](uint32_t i) {
+        return EvaluateWithValues(a, [&](uint32_t i) {
             auto it = values.find(i);
             if (it == values.end()) throw std::out_of_range("unordered_map::at: key not found");
             return it->second;
@@ -562,7 +572,7 @@ void DeclarePolyClass(py::module_& module, const std::string& name) {
     });
     module.def("replace_all", [](const P& a, const py::function& f) {
         const P snapshot(a);
-        return EvaluateWith(snapshot, [&](uint32_t i) { return CallForInt(f, i); });
+        return EvaluateWithValues(snapshot, [&](uint32_t i) { return CallForInt(f, i); });
     });
 }
 

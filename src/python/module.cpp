@@ -45,6 +45,9 @@ void InitModule(py::module_& m) {
     py::module_ client = m.def_submodule("client");
 
     DeclarePoly(m, "Poly");
+    DeclareConstraint(m, constraint, "Constraint");
+    DeclareQuadraticModel(m, "QuadraticModel");
+    DeclareMatrix(m, "Matrix");
     DeclareArray(m, constraint, "Array");
     py::module_ ocean = client.def_submodule("ocean");
     (void)ocean;

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "core/poly.hpp"
-#include "core/triangular.hpp"
-#include "model/qubo_matrix.hpp"
+#include "model/matrix.hpp"
 
 namespace {
 
@@ -201,10 +200,10 @@ TEST(PolyToTriangularMatrix, IndexOutsideTheMatrixIsRefused) {
                                         Make<BinaryPoly>({{{0, 2}, 1.0}}),
                                         Make<BinaryPoly>({{{0, 4294967295u}, 1.0}})};
     for (const auto& p : polys) {
-        EXPECT_THROW((void)PolyToTriangularMatrix(p, 2), std::out_of_range);
+        EXPECT_THROW((void)PolyToTriangularMatrix(p, 2), std::invalid_argument);
     }
     EXPECT_THROW((void)PolyToTriangularMatrix(Make<BinaryPoly>({{{0}, 1.0}}), 0),
-                 std::out_of_range);
+                 std::invalid_argument);
 }
 
 TEST(PolyToTriangularMatrix, AddsIntoTheWorkingMatrix) {

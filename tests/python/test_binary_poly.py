@@ -156,7 +156,7 @@ def _kind(text):
         return text
     if text == "BinaryPoly" or text.endswith(".BinaryPoly"):
         return "BinaryPoly"
-    if "Constraint" in text:
+    if "Constraint" in text or "TermList" in text:
         return "constraint"
     return "other"
 
