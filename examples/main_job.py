@@ -1,54 +1,70 @@
-"""A small travelling-salesman model built from binary polynomials.
+"""A small travelling-salesman model solved end to end.
 
-q[i][t] = 1 means that city i is visited at step t. The objective is the tour
-length plus penalties that make each city appear once and each step hold one
-city. The script prints the model, its size, and the best tour found by enumerating
-the valid tours against the model.
+q[t, i] = 1 means that city i is visited at step t. The objective is the tour
+length; `one_hot` constraints make each step hold one city and each city appear
+once. A `Solver` sends the model to the annealing service and returns the
+feasible solutions, best first.
+
+Here the service is the local stand-in under tests/standins (it solves with a
+small simulated annealer on this machine). To use a real service, set
+MORVANE_URL and MORVANE_TOKEN: the client then talks to that address instead
+and no stand-in is started.
 """
-import itertools
+import os
+import sys
 
-from morvane import BinarySymbolGenerator, pair_sum, sum_poly
+import numpy as np
 
-distances = [
-    [0, 3, 4, 2],
-    [3, 0, 4, 6],
-    [4, 4, 0, 5],
-    [2, 6, 5, 0],
-]
+from morvane import BinaryPoly, Solver, einsum, gen_symbols
+from morvane.client import KestranyClient
+from morvane.constraint import one_hot
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "standins"))
+
+distances = np.array([
+    [0, 3, 4, 2, 7],
+    [3, 0, 4, 6, 3],
+    [4, 4, 0, 5, 8],
+    [2, 6, 5, 0, 6],
+    [7, 3, 8, 6, 0],
+])
 n = len(distances)
-gen = BinarySymbolGenerator()
-q = [[gen.scalar() for _ in range(n)] for _ in range(n)]
+q = gen_symbols(BinaryPoly, n, n)
 
 # Tour length: city i at step t followed by city j at step t + 1.
-length = sum_poly(
-    n,
-    lambda t: sum_poly(
-        n, lambda i: sum_poly(n, lambda j: distances[i][j] * q[i][t] * q[j][(t + 1) % n])
-    ),
-)
+length = einsum("ti,ij,tj->", q, distances, q.roll(-1, axis=0))
+constraints = sum(one_hot(q[t, :]) for t in range(n)) + sum(one_hot(q[:, i]) for i in range(n))
+model = length + float(distances.max()) * constraints
 
 
-def one_hot(row):
-    # (sum x - 1)^2 on binary variables: zero exactly when one x is 1.
-    return (sum_poly(row) - 1) ** 2
+def solve(url, token):
+    client = KestranyClient()
+    client.url = url
+    client.token = token
+    client.parameters.timeout = 2000
+    result = Solver(client).solve(model)
+    if len(result) == 0:
+        print("no feasible tour found")
+        return 1
+    best = result[0]
+    tour = q.decode(best.values)
+    order = [int(np.argmax(tour[t])) for t in range(n)]
+    print(f"variables: {model.num_input_vars}, logical: {model.num_logical_vars}")
+    print(f"best tour: {order}, length: {best.energy}")
+    return 0
 
 
-weight = max(max(r) for r in distances)
-penalty = sum_poly([one_hot(q[i]) for i in range(n)]) + sum_poly(
-    [one_hot([q[i][t] for i in range(n)]) for t in range(n)]
-)
-model = length + weight * penalty
+if os.environ.get("MORVANE_URL"):
+    sys.exit(solve(os.environ["MORVANE_URL"], os.environ.get("MORVANE_TOKEN", "")))
 
-print("objective:", model)
+import annealing_service  # noqa: E402
 
-print("terms:", model.count(), "degree:", model.degree())
-
-def energy(tour):
-    assignment = [0] * (n * n)
-    for t, city in enumerate(tour):
-        assignment[city * n + t] = 1
-    return model.replace_all(assignment)
-
-
-best = min(itertools.permutations(range(n)), key=energy)
-print("best tour by enumeration:", list(best), "energy", energy(best))
+token = "main-job-token"
+service = annealing_service.AnnealingServiceProcess(token=token)
+try:
+    print(f"annealing service stand-in at {service.url}")
+    status = solve(service.url, token)
+finally:
+    service.close()
+sys.exit(status)

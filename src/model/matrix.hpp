@@ -23,6 +23,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -289,7 +290,11 @@ private:
         if (j < i || j >= n_) throw std::out_of_range("bad index");
     }
     void CheckIndex(std::size_t i, std::size_t j) const {
-        if (i >= n_ || j >= n_) throw std::out_of_range("matrix index out of range");
+        if (i >= n_ || j >= n_) throw std::out_of_range(IndexMessage(i, j, n_));
+    }
+    static std::string IndexMessage(std::size_t i, std::size_t j, std::size_t n) {
+        return "matrix index (" + std::to_string(i) + ", " + std::to_string(j) +
+               ") is out of range for size " + std::to_string(n);
     }
 
     template <class U, class F>
@@ -391,7 +396,8 @@ std::ostream& operator<<(std::ostream& os, const TriangularMatrix<M, T>& m);
 // of degree three or more, or a variable index of n or more, is refused.
 template <class M, class C>
 std::pair<TriangularMatrix<M, C>, C> PolyToTriangularMatrix(
-    const Poly<M, C>& poly, std::size_t n, TriangularMatrix<M, C> matrix = TriangularMatrix<M, C>());
+    const Poly<M, C>& poly, std::size_t n,
+    TriangularMatrix<M, C> matrix = TriangularMatrix<M, C>());
 
 // The size taken from the polynomial: largest variable index plus one (1 when
 // it has no variable).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 namespace tarvok {
 
@@ -69,7 +70,8 @@ void TriangularMatrix<M, T>::resize(std::size_t n) {
     TriangularMatrix fresh(n);
     const std::size_t keep = std::min(n, n_);
     for (std::size_t i = 0; i < keep; ++i)
-        for (std::size_t j = i; j < keep; ++j) fresh.data_[fresh.Offset(i, j)] = data_[Offset(i, j)];
+        for (std::size_t j = i; j < keep; ++j)
+            fresh.data_[fresh.Offset(i, j)] = data_[Offset(i, j)];
     *this = std::move(fresh);
 }
 
@@ -194,8 +196,10 @@ std::ostream& operator<<(std::ostream& os, const TriangularMatrix<M, T>& m) {
             if (j > 0) os << ", ";
             if (j < i) {
                 os << 0;
+            } else if (const T e = m.at(i, j); e != e) {
+                os << "nan";  // whatever its sign bit, which the stream would show as -nan
             } else {
-                os << m.at(i, j);
+                os << e;
             }
         }
         os << (i + 1 == n ? "]" : "],\n");
@@ -211,10 +215,19 @@ std::pair<TriangularMatrix<M, C>, C> PolyToTriangularMatrix(const Poly<M, C>& po
     for (const auto& entry : poly.terms)
         if (entry.first.degree() > 2)
             throw std::invalid_argument("argument poly must be quadratic equation");
-    for (const auto& entry : poly.terms)
-        if (!entry.first.empty() && entry.first.back() >= n)
-            throw std::invalid_argument(
-                "size must be greater than every variable index of the polynomial");
+    // The largest index is named, so the message does not depend on the order
+    // of the terms either.
+    bool has_variable = false;
+    uint32_t largest = 0;
+    for (const auto& entry : poly.terms) {
+        if (entry.first.empty()) continue;
+        has_variable = true;
+        largest = std::max(largest, entry.first.back());
+    }
+    if (has_variable && largest >= n)
+        throw std::invalid_argument("matrix size " + std::to_string(n) +
+                                    " is too small for variable index " + std::to_string(largest) +
+                                    " of the polynomial");
     if (matrix.size() != n) matrix.resize(n);
     C constant = C(0);
     for (const auto& [m, c] : poly.terms) {

@@ -13,7 +13,10 @@
 // and a reference to it (ConstraintTermRef) stays valid while the model lives.
 //
 // A model built from a matrix derives its polynomial forms from the matrix at
-// every request, so a write into the stored matrix is seen by every form.
+// every request, so a write into the stored matrix is seen by every form. A
+// model built from a polynomial keeps its logical polynomial as the primary
+// form; its matrix is derived and read-only, since a write into it could not
+// reach the polynomial forms.
 #pragma once
 
 #include <algorithm>
@@ -132,8 +135,30 @@ public:
     }
 
     void BuildLogicalPoly() {
-        ObjectivePoly renumbered = RenumberPoly(input_poly.value(), quadratizer);
-        logical_poly = quadratizer.Quadratize(renumbered);
+        const ObjectivePoly& input = input_poly.value();
+        // Models of millions of terms are mostly numbered 0, 1, ... already and
+        // quadratic: then both steps would only copy every term once more.
+        ObjectivePoly renumbered = IdentityNumbering(input)
+                                       ? input
+                                       : RenumberPoly(input, quadratizer);
+        if (renumbered.Degree() <= 2) {
+            logical_poly = std::move(renumbered);
+        } else {
+            logical_poly = quadratizer.Quadratize(renumbered);
+        }
+    }
+
+    // Whether every variable of p is already numbered as itself.
+    bool IdentityNumbering(const ObjectivePoly& p) const {
+        const auto& map = quadratizer.logical_index;
+        for (const auto& [input, logical] : map)
+            if (input != logical) return false;
+        for (const auto& [m, c] : p.terms) {
+            if (IsZero(c)) return false;
+            for (uint32_t index : m)
+                if (map.find(index) == map.end()) return false;
+        }
+        return true;
     }
 
     // The polynomial in logical numbering; an input variable seen for the first
@@ -203,7 +228,7 @@ public:
     }
 
     // The stored matrix, grown to the number of logical variables.
-    Matrix& EnsureMatrix() {
+    const Matrix& EnsureMatrix() {
         const std::size_t n = num_logical_vars();
         if (matrix) {
             if (matrix->size() < n) matrix->resize(n);
@@ -213,6 +238,13 @@ public:
         matrix = std::move(m);
         constant = c;
         return *matrix;
+    }
+
+    // The matrix that may be written: only a matrix model's own input, whose
+    // every other form follows it; nullptr for a polynomial model.
+    Matrix* WritableMatrix() {
+        EnsureMatrix();
+        return matrix_input ? &*matrix : nullptr;
     }
 
     // The weighted sum of the constraint penalties; weights are read now.

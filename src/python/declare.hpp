@@ -33,6 +33,9 @@ void DeclareQuadraticModel(py::module_& module, const std::string& stem);
 template <class M, class C>
 void DeclareQuadraticModelKind(py::module_& module, const std::string& name);
 
+// The class `Solver` over every client type, then its result classes.
+void DeclareSolver(py::module_& module, const std::string& name);
+
 // The four matrix classes (stem + suffix) and convert_to_matrix; the per-kind
 // parts of the step are one unit each.
 void DeclareMatrix(py::module_& module, const std::string& suffix);
@@ -53,4 +56,15 @@ void DeclareDecodeSolution(py::module_& module);
 template <class M, class C>
 void DeclareListForms(py::module_& module);
 
+// The annealing-service client's classes in the `client` submodule; the first
+// client declaration, so `ClientSolution` carries its docstrings.
+void DeclareKestranyClient(py::module_& client_module, const std::string& stem);
+
 }  // namespace tarvok::python
+
+namespace tarvok::loader {
+
+// load_lp, save_lp, load_qplib and save_qplib; the last declaration step.
+void DeclareLoaders(pybind11::module_& module);
+
+}  // namespace tarvok::loader

@@ -112,7 +112,8 @@ struct NdarrayRows {
 template <class V, int Flags>
 NdarrayRun<V> GetNdarrayView1D(const py::array_t<V, Flags>& a) {
     if (a.ndim() != 1) throw std::runtime_error("Number of dimensions must be one");
-    return {reinterpret_cast<const char*>(a.data()), a.strides(0), static_cast<std::size_t>(a.shape(0))};
+    return {reinterpret_cast<const char*>(a.data()), a.strides(0),
+            static_cast<std::size_t>(a.shape(0))};
 }
 
 template <class V, int Flags>
@@ -122,12 +123,28 @@ NdarrayRows<V> GetNdarrayView2D(const py::array_t<V, Flags>& a) {
             static_cast<std::size_t>(a.shape(0)), static_cast<std::size_t>(a.shape(1))};
 }
 
+// The binding layer's cast error, with the text that the Parts fix (this
+// pybind11 release words it differently).
+inline constexpr const char* kCastMessage =
+    "Unable to cast Python instance to C++ type (compile in debug mode for details)";
+
+// One Python object as V, implicit conversion allowed.
+template <class V>
+V CastItem(py::handle item) {
+    py::detail::make_caster<V> caster;
+    if (!caster.load(item, true)) throw py::cast_error(kCastMessage);
+    return py::detail::cast_op<V>(std::move(caster));
+}
+
 // Items of a Python sequence, fetched and converted to real numbers only when
 // read; an item without a real value raises the binding layer's cast error.
 struct SequenceRun {
     py::sequence items;
     std::size_t size() const { return items.size(); }
-    double operator[](std::size_t k) const { return items[k].cast<double>(); }
+    double operator[](std::size_t k) const {
+        const py::object item = items[k];
+        return CastItem<double>(item);
+    }
 };
 
 // Rows of a Python sequence, each fetched (and checked to be a sequence) when
@@ -141,17 +158,40 @@ struct SequenceRows {
 // ---- assignments for evaluate --------------------------------------------------
 
 // The argument of the numpy overloads of `evaluate`. Without conversion it is an
-// array of exactly its element type. With conversion numpy force-casts other
-// objects into one, except a flat list or tuple of numbers: such a list reaches
-// these overloads only when no list overload took it (it mixes integers and
-// floats, or holds integers beyond 32 bits), and a cast would truncate its
-// floats and wrap its large integers, so it is kept as it is and its values
-// are checked instead (ElementValues).
+// array of exactly its element type. With conversion (reached only by what no
+// overload takes as it is) the Parts let numpy force-cast the object, which
+// would truncate fractions and wrap large integers without a word. So:
+//  - a flat list or tuple of numbers (one that mixes integers and floats, or
+//    holds integers beyond 32 bits) is kept as it is, and its values are
+//    checked and taken exactly (AssignmentValues);
+//  - anything else is force-cast as before, and `changed` records whether the
+//    cast altered a value, which the body then refuses (after the dimension
+//    check, whose error comes first).
 template <class V>
 struct EvaluateArgument {
     py::object array;
     py::object listed;
+    bool changed = false;
 };
+
+inline constexpr const char* kChangedValuesMessage =
+    "evaluate: the values would change in the conversion to the element type that takes them; "
+    "give a list of numbers or a numpy array of one of the ten element types";
+
+// Whether the force-cast array `cast` holds other values than `source`. Only
+// numbers (and objects, compared one by one) can hold the same values; text
+// and other kinds of data count as changed.
+inline bool CastChangedValues(py::handle source, const py::object& cast) {
+    try {
+        const py::module_ numpy = py::module_::import("numpy");
+        const py::object original = numpy.attr("asarray")(source);
+        const auto kind = original.attr("dtype").attr("kind").cast<std::string>();
+        if (kind.empty() || std::string("biufcO").find(kind[0]) == std::string::npos) return true;
+        return !numpy.attr("array_equal")(original, cast).cast<bool>();
+    } catch (const py::error_already_set&) {
+        return true;
+    }
+}
 
 inline bool IsNumberItem(PyObject* item) {
     if (PyFloat_Check(item) || PyLong_Check(item)) return true;
@@ -172,8 +212,7 @@ inline bool IsFlatNumberList(py::handle src) {
 namespace pybind11::detail {
 template <class V>
 struct type_caster<tarvok::python::EvaluateArgument<V>> {
-    PYBIND11_TYPE_CASTER(tarvok::python::EvaluateArgument<V>,
-                         handle_type_name<array_t<V>>::name);
+    PYBIND11_TYPE_CASTER(tarvok::python::EvaluateArgument<V>, handle_type_name<array_t<V>>::name);
     bool load(handle src, bool convert) {
         if (!convert) {
             if (!array_t<V>::check_(src)) return false;
@@ -182,39 +221,43 @@ struct type_caster<tarvok::python::EvaluateArgument<V>> {
             return true;
         }
         value.array = array_t<V>::ensure(src);
-        return static_cast<bool>(value.array);
+        if (!value.array) return false;
+        value.changed = convert && tarvok::python::CastChangedValues(src, value.array);
+        return true;
     }
 };
 }  // namespace pybind11::detail
 
 namespace tarvok::python {
 
-// Values given as numbers of a list, as the matrix's element type; nothing is
-// truncated. Integer matrices take only 32-bit integers. A real matrix takes
-// every value of a list of floats, but from a list that mixes integers and
-// floats only whole numbers: its values were not meant as one kind of number,
-// and a fraction among integers is refused rather than guessed at.
+// The values of a list as the matrix's element type.
+//  - A list of floats (all_floats): a real matrix takes them as they are; an
+//    integer matrix truncates them toward zero, as its List[float] overload
+//    does (NaN, infinities and values out of range give INT_MIN).
+//  - A list that mixes integers and floats: its values were not meant as one
+//    kind of number, so none may change. Whole numbers are taken exactly (an
+//    integer matrix needs them within 32 bits); a fraction among integers is
+//    refused rather than truncated.
 template <class T>
-std::vector<T> ElementValues(const std::vector<double>& values, bool all_floats) {
-    if constexpr (std::is_same_v<T, int>) {
-        (void)all_floats;
-        std::vector<int> r;
-        r.reserve(values.size());
-        for (double v : values) {
-            if (!(std::trunc(v) == v && v >= -2147483648.0 && v <= 2147483647.0))
-                throw std::invalid_argument("list values must be 32-bit integers");
-            r.push_back(static_cast<int>(v));
-        }
-        return r;
-    } else {
+std::vector<T> AssignmentValues(const std::vector<double>& values, bool all_floats) {
+    std::vector<T> r;
+    r.reserve(values.size());
+    for (double v : values) {
         if (!all_floats) {
-            for (double v : values)
-                if (!(std::isfinite(v) && std::trunc(v) == v))
+            const bool whole = std::isfinite(v) && std::trunc(v) == v;
+            if constexpr (std::is_same_v<T, int>) {
+                if (!(whole && v >= -2147483648.0 && v <= 2147483647.0))
+                    throw std::invalid_argument(
+                        "list values must be 32-bit integers unless all of them are floats");
+            } else {
+                if (!whole)
                     throw std::invalid_argument(
                         "list values must be integers unless all of them are floats");
+            }
         }
-        return values;
+        r.push_back(CellCast<T>(v));
     }
+    return r;
 }
 
 // The items of a flat list of numbers as reals, and whether none of them is
@@ -237,9 +280,10 @@ template <class M, class T, class V>
 T EvaluateArray(const TriangularMatrix<M, T>& m, const EvaluateArgument<V>& x) {
     if (x.listed) {
         const auto [values, all_floats] = ListNumbers(x.listed);
-        return m.Evaluate(ElementValues<T>(values, all_floats));
+        return m.Evaluate(AssignmentValues<T>(values, all_floats));
     }
     const auto run = GetNdarrayView1D(py::reinterpret_borrow<py::array_t<V>>(x.array));
+    if (x.changed) throw std::invalid_argument(kChangedValuesMessage);
     std::vector<T> values(run.size());
     for (std::size_t k = 0; k < values.size(); ++k) values[k] = CellCast<T>(run[k]);
     return m.Evaluate(values);
@@ -249,8 +293,8 @@ T EvaluateArray(const TriangularMatrix<M, T>& m, const EvaluateArgument<V>& x) {
 
 inline std::pair<std::size_t, std::size_t> IndexPair(const py::tuple& key) {
     if (key.size() != 2) throw std::runtime_error("tuple size error");
-    const auto i = key[0].cast<std::size_t>();
-    const auto j = key[1].cast<std::size_t>();
+    const auto i = CastItem<std::size_t>(key[0]);
+    const auto j = CastItem<std::size_t>(key[1]);
     return {i, j};
 }
 
@@ -318,14 +362,16 @@ void DeclareMatrixClass(py::class_<TriangularMatrix<M, T>>& cls, client::Docstri
                 return Matrix::FromRows(GetNdarrayView2D(a));
             }));
         });
-        cls.def(py::init(
-            [](std::size_t n, const std::vector<T>& values) { return Matrix::FromFlat(n, values); }));
+        cls.def(py::init([](std::size_t n, const std::vector<T>& values) {
+            return Matrix::FromFlat(n, values);
+        }));
         cls.def(py::init(
             [](const std::vector<std::vector<T>>& rows) { return Matrix::FromRows(rows); }));
         cls.def(py::init([](std::size_t n, const py::sequence& values) {
             return Matrix::FromFlat(n, SequenceRun{values});
         }));
-        cls.def(py::init([](const py::sequence& rows) { return Matrix::FromRows(SequenceRows{rows}); }));
+        cls.def(py::init(
+            [](const py::sequence& rows) { return Matrix::FromRows(SequenceRows{rows}); }));
     }
 
     // ---- comparison ---------------------------------------------------------------
@@ -368,18 +414,20 @@ void DeclareMatrixClass(py::class_<TriangularMatrix<M, T>>& cls, client::Docstri
     op("__sub__", [](const Matrix& a, const Matrix& b) { return a - b; });
     op("__sub__", [](const Matrix& a, const Partner& b) { return a - b; });
     for (const char* name : {"__mul__", "__rmul__"}) {
-        op(name, [](const Matrix& a, double x) { return a * x; }, false);
+        op(
+            name, [](const Matrix& a, double x) { return a * x; }, false);
         op(name, [](const Matrix& a, int k) { return a * k; });
     }
     op("__truediv__", [](const Matrix& a, double x) { return a / x; });
-    op("__floordiv__", [refuse](const Matrix& a, int k) -> std::conditional_t<is_int, Matrix, void> {
-        if constexpr (is_int) {
-            return FloorDiv(a, k);
-        } else {
-            (void)a, (void)k;
-            refuse();
-        }
-    });
+    op("__floordiv__",
+       [refuse](const Matrix& a, int k) -> std::conditional_t<is_int, Matrix, void> {
+           if constexpr (is_int) {
+               return FloorDiv(a, k);
+           } else {
+               (void)a, (void)k;
+               refuse();
+           }
+       });
     op("__iadd__", [](Matrix& a, const Matrix& b) -> Matrix& { return a += b; });
     op("__iadd__",
        [refuse](Matrix& a, const Partner& b) -> std::conditional_t<is_int, void, Matrix&> {
@@ -451,7 +499,8 @@ void DeclareMatrixClass(py::class_<TriangularMatrix<M, T>>& cls, client::Docstri
     cls.def(
         "to_Poly", [](const Matrix& m) { return m.ToPoly(); }, doc("to_Poly").c_str());
     cls.def(
-        "to_IsingMatrix", [](Matrix& m, bool ascending) { return MatrixInForm<Ising>(m, ascending); },
+        "to_IsingMatrix",
+        [](Matrix& m, bool ascending) { return MatrixInForm<Ising>(m, ascending); },
         py::arg("ascending") = true, doc("to_IsingMatrix").c_str());
     cls.def(
         "to_BinaryMatrix",
@@ -478,7 +527,7 @@ void DeclareMatrixClass(py::class_<TriangularMatrix<M, T>>& cls, client::Docstri
         cls.def(
             "evaluate",
             [](const Matrix& m, const std::vector<double>& x) {
-                return m.Evaluate(ElementValues<T>(x, true));
+                return m.Evaluate(AssignmentValues<T>(x, true));
             },
             py::arg("object"), doc("evaluate").c_str());
     }

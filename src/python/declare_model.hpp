@@ -213,10 +213,12 @@ void DeclareQuadraticModelClass(py::module_& module, const std::string& name) {
 
     // ---- block 3: properties, checks, operators --------------------------------------
     auto matrix_pair = [](py::object self, Model& m) {
-        // The stored matrix itself: writes through it reach the model.
-        Mat& stored = m.EnsureMatrix();
-        return py::make_tuple(py::cast(&stored, py::return_value_policy::reference_internal, self),
-                              m.constant);
+        // A matrix model hands out its stored matrix, so writes reach the model;
+        // a polynomial model hands out a copy, so its forms never disagree.
+        if (Mat* stored = m.WritableMatrix())
+            return py::make_tuple(
+                py::cast(stored, py::return_value_policy::reference_internal, self), m.constant);
+        return py::make_tuple(Mat(m.EnsureMatrix()), m.constant);
     };
     auto term_refs = [](const Holder& model) {
         py::list refs;

@@ -4,6 +4,6 @@
 
 namespace tarvok::python {
 template void DeclareMatrixClass<Binary, double>(py::class_<TriangularMatrix<Binary, double>>&,
-                                              client::DocstringTable&);
+                                                 client::DocstringTable&);
 template void DeclareConvertToMatrix<Binary, double>(py::module_&, client::DocstringTable&);
 }  // namespace tarvok::python

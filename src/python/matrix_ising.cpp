@@ -4,6 +4,6 @@
 
 namespace tarvok::python {
 template void DeclareMatrixClass<Ising, double>(py::class_<TriangularMatrix<Ising, double>>&,
-                                              client::DocstringTable&);
+                                                client::DocstringTable&);
 template void DeclareConvertToMatrix<Ising, double>(py::module_&, client::DocstringTable&);
 }  // namespace tarvok::python

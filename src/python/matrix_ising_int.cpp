@@ -4,6 +4,6 @@
 
 namespace tarvok::python {
 template void DeclareMatrixClass<Ising, int>(py::class_<TriangularMatrix<Ising, int>>&,
-                                              client::DocstringTable&);
+                                             client::DocstringTable&);
 template void DeclareConvertToMatrix<Ising, int>(py::module_&, client::DocstringTable&);
 }  // namespace tarvok::python

@@ -181,8 +181,9 @@ std::vector<MatrixDocEntry> MethodDocEntries() {
                      "\n"
                      ".. admonition:: Example\n"
                      "\n") +
-             example + "    >>> m.evaluate([0, 1, 1])\n"
-                       "    3%6%\n"},
+             example +
+             "    >>> m.evaluate([0, 1, 1])\n"
+             "    3%6%\n"},
         {"to_IsingMatrix", "",
          std::string("Converts the matrix to :class:`Ising%2%Matrix`.\n"
                      "\n"
@@ -197,8 +198,9 @@ std::vector<MatrixDocEntry> MethodDocEntries() {
                      "\n"
                      ".. admonition:: Example\n"
                      "\n") +
-             example + "    >>> m.to_IsingMatrix()\n"
-                       "    %7%\n"},
+             example +
+             "    >>> m.to_IsingMatrix()\n"
+             "    %7%\n"},
         {"to_Poly", "",
          std::string("Converts the matrix to :class:`%1%%2%Poly`.\n"
                      "\n"
@@ -207,23 +209,26 @@ std::vector<MatrixDocEntry> MethodDocEntries() {
                      "\n"
                      ".. admonition:: Example\n"
                      "\n") +
-             example + "    >>> m.to_Poly()\n"
-                       "    %3%_0 %3%_1 + 2%4% %3%_0 %3%_2 + 3%4% %3%_1 %3%_2\n"},
+             example +
+             "    >>> m.to_Poly()\n"
+             "    %3%_0 %3%_1 + 2%4% %3%_0 %3%_2 + 3%4% %3%_1 %3%_2\n"},
         {"to_BinaryMatrix", "",
-         std::string("Converts the matrix to :class:`Binary%2%Matrix`.\n"
-                     "\n"
-                     "%12%\n"
-                     "\n"
-                     "This function returns the pair of the converted :class:`Binary%2%Matrix`"
-                     " :math:`Q` and the constant term :math:`c` in the converted QUBO formulation.\n"
-                     "\n"
-                     "Returns:\n"
-                     "    :math:`(Q, c)`\n"
-                     "\n"
-                     ".. admonition:: Example\n"
-                     "\n") +
-             example + "    >>> m.to_BinaryMatrix()\n"
-                       "    %8%\n"},
+         std::string(
+             "Converts the matrix to :class:`Binary%2%Matrix`.\n"
+             "\n"
+             "%12%\n"
+             "\n"
+             "This function returns the pair of the converted :class:`Binary%2%Matrix`"
+             " :math:`Q` and the constant term :math:`c` in the converted QUBO formulation.\n"
+             "\n"
+             "Returns:\n"
+             "    :math:`(Q, c)`\n"
+             "\n"
+             ".. admonition:: Example\n"
+             "\n") +
+             example +
+             "    >>> m.to_BinaryMatrix()\n"
+             "    %8%\n"},
         {"resize", "",
          "Resizes the matrix.\n"
          "\n"
@@ -280,8 +285,7 @@ void BuildMatrixDocstrings(client::DocstringTable& docs) {
     const auto kinds = DocValues();
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const std::string text = std::string(kinds[k].first_sentence) +
-                                 (kinds[k].qubo ? kQuboClassText : kIsingClassText) +
-                                 kOperatorNote;
+                                 (kinds[k].qubo ? kQuboClassText : kIsingClassText) + kOperatorNote;
         docs.Add(std::string("__class__/") + stems[k], Escaped(text));
     }
     for (const MatrixDocEntry& entry : MethodDocEntries()) {

@@ -47,8 +47,11 @@ void InitModule(py::module_& m) {
     DeclarePoly(m, "Poly");
     DeclareConstraint(m, constraint, "Constraint");
     DeclareQuadraticModel(m, "QuadraticModel");
+    DeclareSolver(m, "Solver");
     DeclareMatrix(m, "Matrix");
     DeclareArray(m, constraint, "Array");
+    DeclareKestranyClient(client, "KestranyClient");
+    loader::DeclareLoaders(m);
     py::module_ ocean = client.def_submodule("ocean");
     (void)ocean;
 }

@@ -30,6 +30,7 @@
 #include "constraint/factories.hpp"
 #include "constraint/range_encoding.hpp"
 #include "core/poly.hpp"
+#include "kind_names.hpp"
 #include "model/quadratizer.hpp"
 
 namespace {
@@ -53,32 +54,6 @@ namespace tc = tarvok::constraint;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---------------------------------------------------------------- kinds
-
-template <class P>
-struct KindInfo;
-template <>
-struct KindInfo<BinaryPoly> {
-    static constexpr const char* name = "BinaryPoly";
-};
-template <>
-struct KindInfo<BinaryIntPoly> {
-    static constexpr const char* name = "BinaryIntPoly";
-};
-template <>
-struct KindInfo<IsingPoly> {
-    static constexpr const char* name = "IsingPoly";
-};
-template <>
-struct KindInfo<IsingIntPoly> {
-    static constexpr const char* name = "IsingIntPoly";
-};
-
-struct KindNames {
-    template <class P>
-    static std::string GetName(int) {
-        return KindInfo<P>::name;
-    }
-};
 
 using AllKinds = ::testing::Types<BinaryPoly, BinaryIntPoly, IsingPoly, IsingIntPoly>;
 using BinaryKinds = ::testing::Types<BinaryPoly, BinaryIntPoly>;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/poly.hpp"
+#include "kind_names.hpp"
 
 namespace {
 
@@ -43,34 +44,6 @@ using Indices = std::vector<uint32_t>;
 const std::vector<Method> kAllMethods{
     Method::ISHIKAWA_KZFD,     Method::SUBSTITUTION,   Method::SUBSTITUTION_KZFD, Method::ISHIKAWA,
     Method::SUBSTITUTION_FIFO, static_cast<Method>(9), static_cast<Method>(-3)};
-
-// ---------------------------------------------------------------- kinds
-
-template <class P>
-struct KindInfo;
-template <>
-struct KindInfo<BinaryPoly> {
-    static constexpr const char* name = "BinaryPoly";
-};
-template <>
-struct KindInfo<BinaryIntPoly> {
-    static constexpr const char* name = "BinaryIntPoly";
-};
-template <>
-struct KindInfo<IsingPoly> {
-    static constexpr const char* name = "IsingPoly";
-};
-template <>
-struct KindInfo<IsingIntPoly> {
-    static constexpr const char* name = "IsingIntPoly";
-};
-
-struct KindNames {
-    template <class P>
-    static std::string GetName(int) {
-        return KindInfo<P>::name;
-    }
-};
 
 // ---------------------------------------------------------------- building
 
@@ -838,6 +811,26 @@ TYPED_TEST(QuadratizerBinary, RandomPolynomialsEveryMethod) {
     }
 }
 
+// Cubic and quartic terms over ten variables, integer-valued coefficients of
+// both signs, so that reductions of different terms meet on shared pairs.
+template <class P>
+void CheckRandomCubicQuartic(uint32_t seed) {
+    using IntPoly = tarvok::Poly<typename P::Monomial, int>;
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 10; ++round) {
+        const P input(RandomPoly<IntPoly>(rng, 10, 4, 3, 4));
+        for (Method method : kAllMethods) {
+            SCOPED_TRACE("round " + std::to_string(round) + " method " + MethodName(method));
+            const auto [result, q] = Reduce(input, method, 10);
+            ExpectMinimumLaw(input, result, 10, q.variable_count);
+        }
+    }
+}
+
+TYPED_TEST(QuadratizerBinary, RandomCubicQuarticTenVariables) {
+    CheckRandomCubicQuartic<TypeParam>(31);
+}
+
 // Terms of degree 7 to 9 run the general loops; cubic and quartic companions
 // share variables with them so that contributions merge.
 TYPED_TEST(QuadratizerBinary, RandomHighDegreeEveryMethod) {
@@ -1064,6 +1057,10 @@ TYPED_TEST(QuadratizerIsing, SingleTermsDegreesThreeToTwelve) {
             ExpectMinimumLaw(input, result, d, q.variable_count);
         }
     }
+}
+
+TYPED_TEST(QuadratizerIsing, RandomCubicQuarticTenVariables) {
+    CheckRandomCubicQuartic<TypeParam>(37);
 }
 
 TYPED_TEST(QuadratizerIsing, RandomPolynomialsSameUnderEveryMethod) {

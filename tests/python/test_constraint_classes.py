@@ -4,65 +4,21 @@ constraints into terms and term lists."""
 
 import itertools
 import math
-from collections import namedtuple
 
 import pytest
 
-import morvane
-from morvane import BinaryIntPoly, BinaryPoly, IsingIntPoly, IsingPoly
 from morvane import constraint as C
 
-Kind = namedtuple("Kind", "name poly cons term ref lst integer binary")
-
-
-def _kind(prefix, poly, integer, binary):
-    stem = prefix + "Constraint"
-    return Kind(prefix, poly, getattr(morvane, stem), getattr(morvane, stem + "Term"),
-                getattr(morvane, stem + "TermRef"), getattr(morvane, stem + "s"),
-                integer, binary)
-
-
-KINDS = [
-    _kind("Binary", BinaryPoly, False, True),
-    _kind("BinaryInt", BinaryIntPoly, True, True),
-    _kind("Ising", IsingPoly, False, False),
-    _kind("IsingInt", IsingIntPoly, True, False),
-]
-BY_NAME = {k.name: k for k in KINDS}
-PARTNER = {"Binary": "BinaryInt", "BinaryInt": "Binary", "Ising": "IsingInt",
-           "IsingInt": "Ising"}
-REAL_OF = {"Binary": "Binary", "BinaryInt": "Binary", "Ising": "Ising", "IsingInt": "Ising"}
-REAL_KINDS = [k for k in KINDS if not k.integer]
-INT_KINDS = [k for k in KINDS if k.integer]
+from constraint_kinds import (INT_KINDS, KINDS, REAL_KINDS, content, kinds, other_family,
+                              partner, real, syms)
 
 CAST = "Unable to cast Python instance to C++ type (compile in debug mode for details)"
 NOT_IMPL = "not implemented"
 ZERO_RULE = "unsupported operand type(s) for +: 'int'"
 
 
-def kinds(ks):
-    return pytest.mark.parametrize("kind", ks, ids=lambda k: k.name)
-
-
-def partner(kind):
-    return BY_NAME[PARTNER[kind.name]]
-
-
-def real(kind):
-    return BY_NAME[REAL_OF[kind.name]]
-
-
-def syms(kind, n=4):
-    return [kind.poly({(i,): 1}) for i in range(n)]
-
-
 def labelled(kind, label, var=0):
     return C.penalty(kind.poly({(var,): 1}), label=label)
-
-
-def content(lst):
-    """(label, weight) of every term of a term list, in order."""
-    return [(t[0].label, t[1]) for t in lst]
 
 
 # ---- classes ---------------------------------------------------------------------------
@@ -172,8 +128,7 @@ def test_real_kind_converts_integer_constraint(kind):
 
 @kinds(KINDS)
 def test_no_other_conversions(kind):
-    other_family = KINDS[2] if kind.binary else KINDS[0]
-    source = labelled(other_family, "o")
+    source = labelled(other_family(kind), "o")
     with pytest.raises(TypeError):
         kind.cons(source)
     if not kind.integer:
@@ -382,8 +337,7 @@ def test_unsupported_operands(kind, op):
 
 @kinds(KINDS)
 def test_other_family_does_not_combine(kind):
-    other = KINDS[2] if kind.binary else KINDS[0]
-    a, b = labelled(kind, "a"), labelled(other, "b")
+    a, b = labelled(kind, "a"), labelled(other_family(kind), "b")
     for op in (lambda: a + b, lambda: a + b * 2, lambda: a + (b + b)):
         with pytest.raises(TypeError):
             op()

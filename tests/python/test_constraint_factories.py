@@ -9,37 +9,16 @@ algebra reduces them (x*x = x for binary variables, s*s = 1 for spins)."""
 import itertools
 import math
 import warnings
-from collections import namedtuple
 
 import pytest
 
 import morvane
-from morvane import BinaryIntPoly, BinaryPoly, IsingIntPoly, IsingPoly
+from morvane import BinaryIntPoly, BinaryPoly
 from morvane import InequalityFormulation as IF
 from morvane import constraint as C
 
-Kind = namedtuple("Kind", "poly cons integer binary")
-KINDS = [
-    Kind(BinaryPoly, morvane.BinaryConstraint, False, True),
-    Kind(BinaryIntPoly, morvane.BinaryIntConstraint, True, True),
-    Kind(IsingPoly, morvane.IsingConstraint, False, False),
-    Kind(IsingIntPoly, morvane.IsingIntConstraint, True, False),
-]
-REAL_KINDS = [k for k in KINDS if not k.integer]
-BINARY_KINDS = [k for k in KINDS if k.binary]
-ISING_KINDS = [k for k in KINDS if not k.binary]
-
-
-def kinds(ks):
-    return pytest.mark.parametrize("kind", ks, ids=lambda k: k.poly.__name__)
-
-
-def syms(kind, n=4):
-    return [kind.poly({(i,): 1}) for i in range(n)]
-
-
-def domain(kind):
-    return (0, 1) if kind.binary else (-1, 1)
+from constraint_kinds import (BINARY_KINDS, INT_KINDS, ISING_KINDS, KINDS, REAL_KINDS, domain,
+                              kinds, syms)
 
 
 def lowest(kind, nvars=3):
@@ -439,7 +418,7 @@ def test_text_real(call, text):
     assert repr(c) == text
 
 
-@kinds([KINDS[1], KINDS[3]])
+@kinds(INT_KINDS)
 def test_text_integer_kinds(kind):
     P = sum(syms(kind, 3))
     letter = "q" if kind.binary else "s"
@@ -539,7 +518,7 @@ def test_penalty_second_positional_is_eq(kind):
 
 # ---- argument types -------------------------------------------------------------------
 
-@kinds([KINDS[1], KINDS[3]])
+@kinds(INT_KINDS)
 @pytest.mark.parametrize("call", [
     lambda P: C.equal_to(P, 2.5),
     lambda P: C.less_equal(P, 2.5),
@@ -639,3 +618,41 @@ def test_infinite_bounds_are_natural(kind):
         assert c.penalty == P * 0
         assert c.is_satisfied([1, 1, 1])
     assert str(C.less_equal(P, math.inf)).endswith(" <= inf")
+
+
+# A slack range must fit 32-bit integers (spins: twice the bounds must); a
+# range that does not is refused when the constraint is built, not later
+# inside a model.
+WIDE = "bound is outside the 32-bit integer range"
+
+
+# (kind name, build(x)) with x the variables of the kind
+WIDE_RANGES = [
+    ("Binary", lambda x: C.less_equal(3e9 * x[0] + x[1], 2.5e9)),
+    ("Binary", lambda x: C.greater_equal(3e9 * x[0] + x[1], 5e8, method=IF.Unary)),
+    ("Binary", lambda x: C.clamp(3e9 * x[0] - 3e9 * x[1], -2e9, 2e9)),  # width beyond int32
+    ("BinaryInt", lambda x: C.clamp(2_000_000_000 * x[0] - 2_000_000_000 * x[1],
+                                    -1_999_999_995, 1_999_999_995, method=IF.Binary)),
+    ("Ising", lambda x: C.less_equal(1.5e9 * x[0] + x[1], 1.2e9)),  # twice the bound
+    ("IsingInt", lambda x: C.less_equal(1_500_000_000 * x[0] + x[1], 1_200_000_000,
+                                        method=IF.Linear)),
+]
+
+
+@pytest.mark.parametrize("name,build", WIDE_RANGES, ids=[w[0] for w in WIDE_RANGES])
+def test_slack_range_beyond_int32_is_refused(name, build):
+    kind = next(k for k in KINDS if k.poly.__name__ == name + "Poly")
+    with pytest.raises(ValueError, match=f"^{WIDE}$"):
+        build(syms(kind, 2))
+
+
+@kinds(KINDS)
+def test_wide_range_without_slack_is_accepted(kind):
+    x = syms(kind, 2)
+    big = 2_000_000_000 if kind.binary else 1_000_000_000
+    P = big * x[0] - big * x[1]
+    low, high = (-big, big) if kind.binary else (-2 * big, 2 * big)
+    one = [1, 0] if kind.binary else [1, -1]
+    assert C.less_equal(P, high).penalty == P * 0
+    assert C.clamp(P, low, high).is_satisfied(one)
+    assert C.equal_to(P, low).is_satisfied([0, 1] if kind.binary else [-1, 1])

@@ -8,58 +8,15 @@ import re
 import subprocess
 import sys
 import textwrap
-from collections import namedtuple
 
 import numpy as np
 import pytest
 
-import morvane
-from morvane import BinaryIntPoly, BinaryPoly, IsingIntPoly, IsingPoly
-from morvane import constraint as C
-
-Kind = namedtuple("Kind", "name poly cons term lst integer binary")
-
-
-def _kind(prefix, poly, integer, binary):
-    stem = prefix + "Constraint"
-    return Kind(prefix, poly, getattr(morvane, stem), getattr(morvane, stem + "Term"),
-                getattr(morvane, stem + "s"), integer, binary)
-
-
-KINDS = [
-    _kind("Binary", BinaryPoly, False, True),
-    _kind("BinaryInt", BinaryIntPoly, True, True),
-    _kind("Ising", IsingPoly, False, False),
-    _kind("IsingInt", IsingIntPoly, True, False),
-]
-BY_NAME = {k.name: k for k in KINDS}
-PARTNER = {"Binary": "BinaryInt", "BinaryInt": "Binary", "Ising": "IsingInt",
-           "IsingInt": "Ising"}
-REAL_KINDS = [k for k in KINDS if not k.integer]
-INT_KINDS = [k for k in KINDS if k.integer]
+from constraint_kinds import (INT_KINDS, KINDS, REAL_KINDS, cons, content, kinds, partner,
+                              real, term)
 
 CAST = re.escape("Unable to cast Python instance to C++ type")
 SLICE_SIZES = "Left and right hand size of slice assignment have different sizes!"
-
-
-def kinds(ks):
-    return pytest.mark.parametrize("kind", ks, ids=lambda k: k.name)
-
-
-def real(kind):
-    return BY_NAME["Binary" if kind.binary else "Ising"]
-
-
-def partner(kind):
-    return BY_NAME[PARTNER[kind.name]]
-
-
-def cons(kind, label):
-    return C.penalty(kind.poly({(0,): 1}), le=1, label=label)
-
-
-def term(kind, label, weight=1):
-    return kind.term(cons(kind, label), weight)
 
 
 def make(kind, spec):
@@ -69,10 +26,6 @@ def make(kind, spec):
         label, weight = (item, 1) if isinstance(item, str) else item
         lst.append(term(kind, label, weight))
     return lst
-
-
-def content(lst):
-    return [(t[0].label, t[1]) for t in lst]
 
 
 def labels(lst):
@@ -308,44 +261,60 @@ def test_element_keeps_list_alive(kind):
     assert [t.label for t in it] == ["c", "d"]
 
 
+# Element objects outlive any change of the list; the changes that move or
+# drop storage run in a fresh interpreter, so that a fault there fails one
+# test and not the whole run. `lst` holds a..e with weights 1..5.
 @pytest.mark.parametrize("change,index_after", [
-    (lambda l, k: [l.append(term(k, f"n{i}")) for i in range(200)], 1),
-    (lambda l, k: l.insert(0, term(k, "z")), 2),
-    (lambda l, k: [l.insert(0, term(k, f"z{i}")) for i in range(100)], 101),
-    (lambda l, k: l.extend(make(k, "x" * 300)), 1),
-    (lambda l, k: l.extend(l), 1),
-    (lambda l, k: l.__iadd__(l), 1),
-    (lambda l, k: l.__delitem__(0), 0),
-    (lambda l, k: l.pop(0), 0),
-    (lambda l, k: l.pop(), 1),
-    (lambda l, k: l.__delitem__(slice(0, 1)), 0),
-], ids=["append", "insert", "insert-many", "extend", "extend-self", "iadd-self", "del-other",
-        "pop-other", "pop-last", "del-slice-other"])
+    ("[lst.append(term(f'n{i}')) for i in range(200)]", 1),
+    ("lst.insert(0, term('z'))", 2),
+    ("[lst.insert(0, term(f'z{i}')) for i in range(100)]", 101),
+    ("lst.extend([term(f'x{i}') for i in range(300)])", 1),
+    ("lst.extend(type(lst)([term(f'x{i}') for i in range(300)]))", 1),
+    ("lst.extend(lst)", 1),
+    ("lst += lst", 1),
+    ("del lst[0]", 0),
+    ("lst.pop(0)", 0),
+    ("lst.pop()", 1),
+    ("del lst[0:1]", 0),
+    ("del lst[::-2]", 0),
+    ("lst[2:4] = type(lst)([term('p'), term('q')])", 1),
+], ids=["append", "insert", "insert-many", "extend-iterable", "extend-list", "extend-self",
+        "iadd-self", "del-other", "pop-other", "pop-last", "del-slice-other",
+        "del-negative-step", "slice-assign-other"])
 def test_element_follows_its_term_when_list_changes(kind, change, index_after):
-    lst = make(kind, [("a", 1), ("b", 2), ("c", 3)])
-    e = lst[1]
-    change(lst, kind)
-    assert (e.label, e[1]) == ("b", 2)
-    e[1] = 42
-    assert (lst[index_after].label, lst[index_after][1]) == ("b", 42)
-    e *= 2
-    assert lst[index_after][1] == 84
+    out = run_isolated(kind, f"""
+        e = lst[1]
+        {change}
+        assert (e.label, e[1]) == ("b", 2), (e.label, e[1])
+        e[1] = 42
+        assert (lst[{index_after}].label, lst[{index_after}][1]) == ("b", 42)
+        e *= 2
+        assert lst[{index_after}][1] == 84
+        print("ok")
+    """)
+    assert out.strip() == "ok"
 
 
-@pytest.mark.parametrize("change", [
-    lambda l: l.__delitem__(1), lambda l: l.pop(1), lambda l: l.clear(),
-    lambda l: l.__delitem__(slice(None)), lambda l: l.__delitem__(slice(1, None, 2)),
-], ids=["del", "pop", "clear", "del-all", "del-step"])
-def test_element_of_removed_term_stays_usable(kind, change):
-    lst = make(kind, [("a", 1), ("b", 2), ("c", 3)])
-    e = lst[1]
-    change(lst)
-    assert (e.label, e[1]) == ("b", 2)
-    assert str(e).endswith(", 2)")
-    e[1] = 9
-    e *= 2
-    assert e[1] == 18
-    assert all(t[1] != 18 for t in lst)
+# An element removed from the list lives on in its object, detached; one
+# overwritten in place shows what was written there.
+@pytest.mark.parametrize("change,seen", [
+    ("del lst[1]", "b2"), ("lst.pop(1)", "b2"), ("lst.clear()", "b2"), ("del lst[:]", "b2"),
+    ("del lst[1::2]", "b2"), ("lst[1] = term('x', 9)", "x9"),
+    ("lst[0:3] = type(lst)([term('p'), term('q'), term('r')])", "q1"),
+], ids=["del", "pop", "clear", "del-all", "del-step", "setitem", "slice-assign"])
+def test_element_of_removed_term_stays_usable(kind, change, seen):
+    out = run_isolated(kind, f"""
+        e = lst[1]
+        {change}
+        import gc; gc.collect()
+        [lst.append(term(f"n{{i}}")) for i in range(100)]  # reuse freed storage
+        print(e.label + str(int(e[1])))
+        e[1] = 9
+        e *= 2
+        assert e[1] == 18 and str(e).endswith(", 18)")
+        assert all(t[1] != 18 for t in lst) or "{seen}"[0] != "b"
+    """)
+    assert out.strip() == seen
 
 
 def test_popped_term_is_detached(kind):

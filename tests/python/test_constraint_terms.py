@@ -2,61 +2,18 @@
 text, arithmetic, the in-place operators and which object they return."""
 
 import math
-from collections import namedtuple
 
 import pytest
 
 import morvane
-from morvane import BinaryIntPoly, BinaryPoly, IsingIntPoly, IsingPoly
+from morvane import BinaryPoly
 from morvane import constraint as C
 
-Kind = namedtuple("Kind", "name poly cons term lst integer binary")
-
-
-def _kind(prefix, poly, integer, binary):
-    stem = prefix + "Constraint"
-    return Kind(prefix, poly, getattr(morvane, stem), getattr(morvane, stem + "Term"),
-                getattr(morvane, stem + "s"), integer, binary)
-
-
-KINDS = [
-    _kind("Binary", BinaryPoly, False, True),
-    _kind("BinaryInt", BinaryIntPoly, True, True),
-    _kind("Ising", IsingPoly, False, False),
-    _kind("IsingInt", IsingIntPoly, True, False),
-]
-BY_NAME = {k.name: k for k in KINDS}
-PARTNER = {"Binary": "BinaryInt", "BinaryInt": "Binary", "Ising": "IsingInt",
-           "IsingInt": "Ising"}
-REAL_KINDS = [k for k in KINDS if not k.integer]
-INT_KINDS = [k for k in KINDS if k.integer]
+from constraint_kinds import (INT_KINDS, KINDS, REAL_KINDS, cons, content, kinds, partner,
+                              real, term)
 
 INDEX_HIGH = "index must be less than 2"
 INDEX_SET = "index must be 1"
-
-
-def kinds(ks):
-    return pytest.mark.parametrize("kind", ks, ids=lambda k: k.name)
-
-
-def real(kind):
-    return BY_NAME["Binary" if kind.binary else "Ising"]
-
-
-def partner(kind):
-    return BY_NAME[PARTNER[kind.name]]
-
-
-def cons(kind, label, var=0):
-    return C.penalty(kind.poly({(var,): 1}), le=1, label=label)
-
-
-def term(kind, label, weight):
-    return kind.term(cons(kind, label), weight)
-
-
-def content(lst):
-    return [(t[0].label, t[1]) for t in lst]
 
 
 # ---- construction and indexing ------------------------------------------------------

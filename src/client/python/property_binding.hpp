@@ -112,9 +112,9 @@ auto ConvertingSetter(Property<G, V> Owner::*member, Form form) {
 }
 
 // The two paths: an optional setting reads None while unset.
-template <class Owner, class V, class Form>
-void DefConverted(py::class_<Owner>& cls, const char* name, OptionalProperty<V> Owner::*member,
-                  Form form, DocstringTable& docs) {
+template <class Owner, class... Options, class V, class Form>
+void DefConverted(py::class_<Owner, Options...>& cls, const char* name,
+                  OptionalProperty<V> Owner::*member, Form form, DocstringTable& docs) {
     cls.def_property(
         name,
         [member, form](const Owner& o) -> std::optional<typename Form::type> {
@@ -125,9 +125,9 @@ void DefConverted(py::class_<Owner>& cls, const char* name, OptionalProperty<V> 
         ConvertingSetter(member, form), docs.Lookup(name).c_str());
 }
 
-template <class Owner, class V, class Form>
-void DefConverted(py::class_<Owner>& cls, const char* name, RequiredProperty<V> Owner::*member,
-                  Form form, DocstringTable& docs) {
+template <class Owner, class... Options, class V, class Form>
+void DefConverted(py::class_<Owner, Options...>& cls, const char* name,
+                  RequiredProperty<V> Owner::*member, Form form, DocstringTable& docs) {
     cls.def_property(
         name,
         [member, form](const Owner& o) ->
@@ -137,24 +137,27 @@ void DefConverted(py::class_<Owner>& cls, const char* name, RequiredProperty<V> 
 
 }  // namespace detail
 
-template <class Owner, class G, class V>
-void DefParameter(py::class_<Owner>& cls, const char* name, Property<G, V> Owner::*member,
-                  DocstringTable& docs) {
+// `Options` are the class's holder and bases: a client held by a shared
+// pointer declares its settings the same way.
+template <class Owner, class... Options, class G, class V>
+void DefParameter(py::class_<Owner, Options...>& cls, const char* name,
+                  Property<G, V> Owner::*member, DocstringTable& docs) {
     detail::DefConverted(cls, name, member, PythonForm<V>{}, docs);
 }
 
 // `table` must outlive the class (a function-local static table does).
-template <class Owner, class G, class E>
-void DefEnumParameter(py::class_<Owner>& cls, const char* name, Property<G, E> Owner::*member,
-                      const NameTable<E>& table, NameCase name_case, DocstringTable& docs) {
+template <class Owner, class... Options, class G, class E>
+void DefEnumParameter(py::class_<Owner, Options...>& cls, const char* name,
+                      Property<G, E> Owner::*member, const NameTable<E>& table, NameCase name_case,
+                      DocstringTable& docs) {
     detail::DefConverted(cls, name, member, NameForm<E>{&table, name_case}, docs);
 }
 
 // A retired setting: reads 0 and discards what it is given, with a
 // RuntimeWarning either way.
-template <class Owner>
-void DefRetiredParameter(py::class_<Owner>& cls, const char* name, const std::string& message,
-                         DocstringTable& docs) {
+template <class Owner, class... Options>
+void DefRetiredParameter(py::class_<Owner, Options...>& cls, const char* name,
+                         const std::string& message, DocstringTable& docs) {
     cls.def_property(
         name,
         [message](const Owner&) {

@@ -14,6 +14,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -53,8 +54,13 @@ void DefReadonlyView(Class& cls, const char* name, Member Class::type::*member,
         py::return_value_policy::reference_internal, docs.Lookup(name).c_str());
 }
 
+// Results are held by shared pointers: a solver hands out the result it
+// stores, and a later solve stores a new one, so the one handed out lives on.
 template <class Client>
-void DeclareClientResultMembers(py::class_<ClientResult<Client>>& cls, DocstringTable& docs) {
+using ClientResultClass = py::class_<ClientResult<Client>, std::shared_ptr<ClientResult<Client>>>;
+
+template <class Client>
+void DeclareClientResultMembers(ClientResultClass<Client>& cls, DocstringTable& docs) {
     using Result = ClientResult<Client>;
     using Solution = ClientSolution<double>;
     cls.def_property_readonly(
@@ -94,10 +100,10 @@ void DeclareClientResultMembers(py::class_<ClientResult<Client>>& cls, Docstring
 }
 
 template <class Client>
-py::class_<ClientResult<Client>> DeclareClientResult(py::module_& scope, const std::string& stem,
-                                                     DocstringTable& docs) {
-    py::class_<ClientResult<Client>> cls(scope, (stem + "Result").c_str(),
-                                         docs.Lookup("__class__").c_str());
+ClientResultClass<Client> DeclareClientResult(py::module_& scope, const std::string& stem,
+                                              DocstringTable& docs) {
+    ClientResultClass<Client> cls(scope, (stem + "Result").c_str(),
+                                  docs.Lookup("__class__").c_str());
     DeclareClientResultMembers<Client>(cls, docs);
     return cls;
 }
