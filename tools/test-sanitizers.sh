@@ -38,7 +38,8 @@ run_python() {  # module-path test-files...
 }
 cd "$root/tests/python"
 run_python "$asan/python" test_array_*.py test_binary_poly.py test_poly_kinds.py test_folds.py \
-  test_module.py test_constraint*.py
+  test_module.py test_constraint*.py test_matrix_*.py test_model_*.py test_solver.py \
+  test_kestrany_*.py
 for test_file in test_client_*.py; do
   run_python "$asan/python:$asan/testclient" "$test_file"
 done
