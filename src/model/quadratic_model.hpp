@@ -20,6 +20,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -249,11 +250,29 @@ public:
 
     // The weighted sum of the constraint penalties; weights are read now.
     ObjectivePoly PenaltyPoly() {
-        ObjectivePoly sum;
+        std::size_t total = 0;
         for (auto& term : constraints) {
             ConstraintType& c = term.constraint();
             if (!c.penalty) c.Penalty();
-            sum += ObjectivePoly(c.penalty.value() * term.weight());
+            total += c.penalty->size();
+        }
+        ObjectivePoly sum;
+        sum.reserve(total);
+        for (auto& term : constraints) {
+            const auto& penalty = term.constraint().penalty.value();
+            if constexpr (std::is_same_v<OC, CC> && std::is_same_v<OC, W>) {
+                // Weighted terms go straight into the sum: the same products and
+                // zero rules as the scalar product, without a polynomial per term.
+                const W w = term.weight();
+                if constexpr (std::is_same_v<W, double>) {
+                    if (!(std::fabs(w) > kTolerance)) continue;
+                } else {
+                    if (w == 0) continue;
+                }
+                for (const auto& [m, c] : penalty.terms) sum.Accumulate(m, coef::Mul(c, w));
+            } else {
+                sum += ObjectivePoly(penalty * term.weight());
+            }
         }
         return sum;
     }
@@ -261,6 +280,7 @@ public:
     ObjectivePoly LogicalModelPoly() {
         EnsureLogicalPoly();
         ObjectivePoly p = PenaltyPoly();
+        p.reserve(p.size() + logical_poly->size());
         p += *logical_poly;
         return p;
     }

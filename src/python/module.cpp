@@ -51,9 +51,9 @@ void InitModule(py::module_& m) {
     DeclareMatrix(m, "Matrix");
     DeclareArray(m, constraint, "Array");
     DeclareKestranyClient(client, "KestranyClient");
-    loader::DeclareLoaders(m);
     py::module_ ocean = client.def_submodule("ocean");
     (void)ocean;
+    loader::DeclareLoaders(m);
 }
 
 }  // namespace
