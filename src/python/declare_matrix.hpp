@@ -123,7 +123,7 @@ NdarrayRows<V> GetNdarrayView2D(const py::array_t<V, Flags>& a) {
             static_cast<std::size_t>(a.shape(0)), static_cast<std::size_t>(a.shape(1))};
 }
 
-// The binding layer's cast error, with the text that the Parts fix (this
+// The binding layer's cast error, in the wording the module's users know (this
 // pybind11 release words it differently).
 inline constexpr const char* kCastMessage =
     "Unable to cast Python instance to C++ type (compile in debug mode for details)";
@@ -159,7 +159,7 @@ struct SequenceRows {
 
 // The argument of the numpy overloads of `evaluate`. Without conversion it is an
 // array of exactly its element type. With conversion (reached only by what no
-// overload takes as it is) the Parts let numpy force-cast the object, which
+// overload takes as it is) numpy would force-cast the object, which
 // would truncate fractions and wrap large integers without a word. So:
 //  - a flat list or tuple of numbers (one that mixes integers and floats, or
 //    holds integers beyond 32 bits) is kept as it is, and its values are

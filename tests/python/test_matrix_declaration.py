@@ -1,5 +1,5 @@
 """Declaration of the matrix classes and convert_to_matrix: names, class and
-method docstrings filled per kind from the templates of the Parts, the
+method docstrings filled per kind from their templates, the
 docstring attached to one overload only, overload counts and order, keyword
 names, and the instance rules (no __dict__, subclassable, unhashable)."""
 
