@@ -149,16 +149,14 @@ public:
         }
     }
 
-    // Whether every variable of p is already numbered as itself.
+    // Whether renumbering p would copy it unchanged: the numbering (which
+    // already covers every variable of p) maps each index to itself, and p
+    // holds no coefficient that renumbering drops as zero.
     bool IdentityNumbering(const ObjectivePoly& p) const {
-        const auto& map = quadratizer.logical_index;
-        for (const auto& [input, logical] : map)
+        for (const auto& [input, logical] : quadratizer.logical_index)
             if (input != logical) return false;
-        for (const auto& [m, c] : p.terms) {
+        for (const auto& [m, c] : p.terms)
             if (IsZero(c)) return false;
-            for (uint32_t index : m)
-                if (map.find(index) == map.end()) return false;
-        }
         return true;
     }
 

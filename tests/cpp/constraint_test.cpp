@@ -30,7 +30,7 @@
 #include "constraint/factories.hpp"
 #include "constraint/range_encoding.hpp"
 #include "core/poly.hpp"
-#include "kind_names.hpp"
+#include "test_support.hpp"
 #include "model/quadratizer.hpp"
 
 namespace {
@@ -138,24 +138,6 @@ template <class P, class Q>
     return SameTerms(Terms(actual), Terms(expected));
 }
 
-template <class P>
-std::string Text(const P& p) {
-    std::ostringstream os;
-    os << p;
-    return os.str();
-}
-
-template <class E, class F>
-void ExpectThrowMessage(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other exception: " << e.what() << ", expected: " << message;
-    }
-}
 
 // Runs a constraint's generator as a model would: variables 0..n-1 are taken,
 // the counter stands at `counter`.

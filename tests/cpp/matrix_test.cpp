@@ -3,6 +3,7 @@
 // the step from a quadratic polynomial to such a matrix plus a constant. The
 // shared behaviour runs as one typed suite over the four kinds.
 #include "model/matrix.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,6 @@ P Make(std::initializer_list<std::pair<Indices, typename P::Coef>> terms) {
     return p;
 }
 
-template <class E, class F>
-void ExpectThrowMessage(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
 
 // ================================================================= QuboMatrix
 
@@ -304,7 +296,7 @@ public:
 
 using Kinds =
     ::testing::Types<QuboMatrix<double>, QuboMatrix<int>, IsingMatrix<double>, IsingMatrix<int>>;
-struct KindNames {
+struct MatrixKindNames {
     template <class Matrix>
     static std::string GetName(int) {
         const bool binary = Matrix::is_binary;
@@ -312,7 +304,7 @@ struct KindNames {
         return std::string(binary ? "Binary" : "Ising") + (integer ? "Int" : "");
     }
 };
-TYPED_TEST_SUITE(AllKinds, Kinds, KindNames);
+TYPED_TEST_SUITE(AllKinds, Kinds, MatrixKindNames);
 
 TYPED_TEST(AllKinds, ZeroMatrixAndPackedLayout) {
     using T = typename TestFixture::T;

@@ -24,6 +24,7 @@
 
 #include "core/coefficient.hpp"
 #include "core/symbol_generator.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -39,36 +40,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------- kinds
-
-template <class P>
-struct KindInfo;
-template <>
-struct KindInfo<BinaryPoly> {
-    static constexpr const char* name = "BinaryPoly";
-    static constexpr char letter = 'q';
-};
-template <>
-struct KindInfo<BinaryIntPoly> {
-    static constexpr const char* name = "BinaryIntPoly";
-    static constexpr char letter = 'q';
-};
-template <>
-struct KindInfo<IsingPoly> {
-    static constexpr const char* name = "IsingPoly";
-    static constexpr char letter = 's';
-};
-template <>
-struct KindInfo<IsingIntPoly> {
-    static constexpr const char* name = "IsingIntPoly";
-    static constexpr char letter = 's';
-};
-
-struct KindNames {
-    template <class P>
-    static std::string GetName(int) {
-        return KindInfo<P>::name;
-    }
-};
 
 using AllKinds = ::testing::Types<BinaryPoly, BinaryIntPoly, IsingPoly, IsingIntPoly>;
 using RealKinds = ::testing::Types<BinaryPoly, IsingPoly>;
@@ -101,23 +72,6 @@ Table<P> Terms(const P& p) {
     return out;
 }
 
-template <class P>
-std::string Text(const P& p) {
-    std::ostringstream os;
-    os << p;
-    return os.str();
-}
-
-// Runs f and checks the exception type and its message.
-template <class E, class F>
-void ExpectThrowMessage(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
 
 // Every assignment of `n` variables to the given values, in counting order.
 std::vector<std::vector<int>> Assignments(std::size_t n, const std::vector<int>& values) {

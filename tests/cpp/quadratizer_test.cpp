@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/poly.hpp"
-#include "kind_names.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -97,13 +97,6 @@ Indices Range(uint32_t first, uint32_t last) {
     Indices v;
     for (uint32_t i = first; i < last; ++i) v.push_back(i);
     return v;
-}
-
-template <class P>
-std::string Text(const P& p) {
-    std::ostringstream os;
-    os << p;
-    return os.str();
 }
 
 template <class P>

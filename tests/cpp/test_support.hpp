@@ -1,7 +1,12 @@
-// Readable names of the four polynomial kinds for typed test suites, so that
-// a failure names the kind rather than a gtest type index.
+// Shared helpers of the C++ tests: readable names of the four polynomial kinds
+// for typed suites (a failure names the kind, not a gtest type index), the
+// text form of a value, and a check of an exception's type and message.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -12,6 +17,7 @@ struct KindInfo {
     static constexpr bool is_int = std::is_same_v<typename P::Coef, int>;
     static constexpr const char* name = P::is_binary ? (is_int ? "BinaryIntPoly" : "BinaryPoly")
                                                      : (is_int ? "IsingIntPoly" : "IsingPoly");
+    static constexpr char letter = P::is_binary ? 'q' : 's';
 };
 
 struct KindNames {
@@ -20,3 +26,23 @@ struct KindNames {
         return KindInfo<P>::name;
     }
 };
+
+template <class P>
+std::string Text(const P& p) {
+    std::ostringstream os;
+    os << p;
+    return os.str();
+}
+
+// Runs f and checks the exception type and its message.
+template <class E, class F>
+void ExpectThrowMessage(F&& f, const std::string& message) {
+    try {
+        f();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    } catch (const E& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "other exception: " << e.what() << ", expected: " << message;
+    }
+}
