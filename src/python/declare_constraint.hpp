@@ -85,24 +85,6 @@ struct OperandInfo<SharedTermList<M, C>> {
     static std::size_t Count(const SharedTermList<M, C>& l) { return l.size(); }
 };
 
-template <class R, class M, class C>
-Constraint<M, R> ConvertConstraint(const Constraint<M, C>& c) {
-    if constexpr (std::is_same_v<R, C>) {
-        return c;
-    } else {
-        return Constraint<M, R>(c);
-    }
-}
-
-template <class R, class M, class C>
-TermOf<M, R> ConvertTerm(const TermOf<M, C>& t) {
-    if constexpr (std::is_same_v<R, C>) {
-        return t;
-    } else {
-        return TermOf<M, R>(t);
-    }
-}
-
 // Appends an operand's terms: a constraint as weight 1, a term as a copy, a
 // list as copies in order (only the terms it held before the call, so a list
 // appended to itself doubles).

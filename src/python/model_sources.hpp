@@ -103,33 +103,40 @@ MatrixOf<M, R> MatrixAs(const MatrixOf<M, C>& m) {
     }
 }
 
+// A constraint or term of the other coefficient type, converted; one of the
+// same type as it is.
+template <class R, class M, class C>
+Constraint<M, R> ConvertConstraint(const Constraint<M, C>& c) {
+    if constexpr (std::is_same_v<R, C>) {
+        return c;
+    } else {
+        return Constraint<M, R>(c);
+    }
+}
+
+template <class R, class M, class C>
+TermOf<M, R> ConvertTerm(const TermOf<M, C>& t) {
+    if constexpr (std::is_same_v<R, C>) {
+        return t;
+    } else {
+        return TermOf<M, R>(t);
+    }
+}
+
 template <class R, class M, class C>
 std::deque<ConstraintTerm<M, R, R>> TermsAs(const Constraint<M, C>& c) {
     std::deque<ConstraintTerm<M, R, R>> terms;
-    if constexpr (std::is_same_v<R, C>) {
-        terms.emplace_back(c, R(1));
-    } else {
-        terms.emplace_back(Constraint<M, R>(c), R(1));
-    }
+    terms.emplace_back(ConvertConstraint<R>(c), R(1));
     return terms;
 }
 template <class R, class M, class C>
 std::deque<ConstraintTerm<M, R, R>> TermsAs(const ConstraintTerm<M, C, C>& t) {
-    std::deque<ConstraintTerm<M, R, R>> terms;
-    if constexpr (std::is_same_v<R, C>) {
-        terms.push_back(t);
-    } else {
-        terms.emplace_back(Constraint<M, R>(t.constraint()), static_cast<R>(t.weight()));
-    }
-    return terms;
+    return {ConvertTerm<R>(t)};
 }
 template <class R, class M, class C>
 std::deque<ConstraintTerm<M, R, R>> TermsAs(const SharedTermList<M, C>& l) {
     std::deque<ConstraintTerm<M, R, R>> terms;
-    for (const auto& cell : l.items) {
-        auto more = TermsAs<R>(static_cast<const ConstraintTerm<M, C, C>&>(*cell));
-        terms.push_back(std::move(more.front()));
-    }
+    for (const auto& cell : l.items) terms.push_back(ConvertTerm<R>(*cell));
     return terms;
 }
 

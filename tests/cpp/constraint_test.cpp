@@ -55,10 +55,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---------------------------------------------------------------- kinds
 
-using AllKinds = ::testing::Types<BinaryPoly, BinaryIntPoly, IsingPoly, IsingIntPoly>;
-using BinaryKinds = ::testing::Types<BinaryPoly, BinaryIntPoly>;
-using RealKinds = ::testing::Types<BinaryPoly, IsingPoly>;
-using IsingKinds = ::testing::Types<IsingPoly, IsingIntPoly>;
 
 template <class P>
 constexpr bool kIsIsing = !P::is_binary;

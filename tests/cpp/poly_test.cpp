@@ -41,10 +41,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------- kinds
 
-using AllKinds = ::testing::Types<BinaryPoly, BinaryIntPoly, IsingPoly, IsingIntPoly>;
-using RealKinds = ::testing::Types<BinaryPoly, IsingPoly>;
-using IntKinds = ::testing::Types<BinaryIntPoly, IsingIntPoly>;
-using BinaryKinds = ::testing::Types<BinaryPoly, BinaryIntPoly>;
 
 // ---------------------------------------------------------------- helpers
 

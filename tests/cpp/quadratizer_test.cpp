@@ -257,9 +257,6 @@ P RandomPoly(std::mt19937& rng, uint32_t n, int high, uint32_t lo, uint32_t hi) 
 
 std::string MethodName(Method m) { return std::to_string(static_cast<int32_t>(m)); }
 
-using AllKinds = ::testing::Types<BinaryPoly, BinaryIntPoly, IsingPoly, IsingIntPoly>;
-using BinaryKinds = ::testing::Types<BinaryPoly, BinaryIntPoly>;
-using IsingKinds = ::testing::Types<IsingPoly, IsingIntPoly>;
 
 template <class P>
 class QuadratizerAllKinds : public ::testing::Test {};

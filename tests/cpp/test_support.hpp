@@ -1,6 +1,7 @@
-// Shared helpers of the C++ tests: readable names of the four polynomial kinds
-// for typed suites (a failure names the kind, not a gtest type index), the
-// text form of a value, and a check of an exception's type and message.
+// Shared helpers of the C++ tests: the kind groups of typed suites, readable
+// names of the four polynomial kinds (a failure names the kind, not a gtest
+// type index), the text form of a value, and a check of an exception's type
+// and message.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,13 @@
 #include <type_traits>
 
 #include "core/poly.hpp"
+
+// The kind groups of the typed suites.
+using AllKinds = ::testing::Types<tarvok::BinaryPoly, tarvok::BinaryIntPoly, tarvok::IsingPoly, tarvok::IsingIntPoly>;
+using RealKinds = ::testing::Types<tarvok::BinaryPoly, tarvok::IsingPoly>;
+using IntKinds = ::testing::Types<tarvok::BinaryIntPoly, tarvok::IsingIntPoly>;
+using BinaryKinds = ::testing::Types<tarvok::BinaryPoly, tarvok::BinaryIntPoly>;
+using IsingKinds = ::testing::Types<tarvok::IsingPoly, tarvok::IsingIntPoly>;
 
 template <class P>
 struct KindInfo {
